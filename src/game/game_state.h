@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+// The shared game state: created at start-up, read and written in place by every part of the
+// game. Indices follow the game's own numbering (slots 1..4, rows 1..8, columns 1..10); index 0
+// is unused.
+
+inline constexpr int kBoardRows = 8;
+inline constexpr int kBoardColumns = 10;
+inline constexpr int kBoardCells = kBoardRows * kBoardColumns;
+inline constexpr int kNameWidth = 25;
+
+// The four player slots as parallel arrays, 0..4 (slots 1..4 used).
+struct PlayerSlots {
+  std::array<std::string, 5> name;      // 25 characters, space-padded
+  std::array<int, 5> colour{};          // palette number
+  std::array<int, 5> takingPart{};      // 1 or 0
+  std::array<std::string, 5> answered;  // "Y" or "N"
+};
+
+extern PlayerSlots PlayerTable;
+// Rows 0..8, rows 1..8 used; each row 10 characters, " " or the owner's digit.
+extern std::array<std::string, kBoardRows + 1> Board;
+
+extern int PlayerCount;
+extern std::string PlayerCountText;
+extern int CurrentPlayer;
+extern int CurrentColumn;  // 1..10, 9999 after Esc in the chooser
+extern int CurrentRow;
+extern int PieceCount;
+extern int WinFlag;  // 0 none, 1 win, 9 local game ended with a full board
+extern int WinCount;
+extern std::array<int, kBoardColumns + 1> WinCol;
+extern std::array<int, kBoardColumns + 1> WinRow;
+
+// The command-line text: the argument tail, leading blanks removed, letters in capitals.
+// Empty for local play; in mail play the prefix of the picture file names.
+extern std::string CommandLineText;
+extern std::string TitleText;
+
+// One-character strings holding scan codes, compared with the last character of an extended
+// key string.
+extern std::string KeyLeft, KeyRight, KeyUp, KeyDown, KeyHome, KeyEnd, KeyPgUp, KeyPgDn, KeyIns,
+    KeyDel;
+
+// Puts every shared variable of the game back to its value before start-up (for tests).
+void ResetGameState();

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ega_screen.h"
+#include "platform/music_parser.h"
+
+// What the game needs of the machine beyond the screen model: the narrow interface that the
+// SDL and headless backends implement. The core (keyboard, clock, music) calls it; game code
+// never does.
+namespace platform {
+
+// Local date and time of day.
+struct ClockReading {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+  double seconds_since_midnight = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Shows page 0. Called by the core only when the picture changed since the last call.
+  virtual void Present(const Page& page) = 0;
+  // The next waiting key string, or "" after waiting at most one display frame for one.
+  virtual std::string PollKey() = 0;
+  // Plays tones; foreground returns when they have sounded, background at once.
+  virtual void QueueSound(const std::vector<Note>& notes, bool background) = 0;
+  virtual ClockReading ReadClock() = 0;
+  // Keeps the picture just presented on screen for one animation step.
+  virtual void HoldFrame() = 0;
+  // The end of the run: stop sound, close the window.
+  virtual void Shutdown() = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// Seconds since local midnight, in ticks of 1/18.2 s; back to 0 at midnight.
+// Presents page 0 first when it changed.
+float SecondsSinceMidnight();
+
+// The local date as the DOS DATE$ gives it: "MM-DD-YYYY".
+std::string DateText();
+
+// Shows page 0 now and keeps it on screen for a moment (one step of an animation). The window
+// holds about 40 ms; headless runs hold nothing.
+void HoldFrame();

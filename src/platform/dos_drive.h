@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+// The DOS drive: $DROPLINE_DRIVE (else the current directory) is the root of the current drive.
+// "\DREX\X" and "C:\DREX\X" are <root>/DREX/X; a relative path is relative to the current
+// directory. Both "\" and "/" separate parts.
+namespace platform {
+
+std::filesystem::path DriveRoot();
+
+// The host path of a DOS path. Every part is looked up case-insensitively in its directory
+// (the exact name first); a part that does not exist is kept as given, so a file can be
+// created under the name as written.
+std::filesystem::path ResolveDosPath(std::string_view dos_path);
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// The planar image layout and the image-file form, as plain bytes. Shared by the screen
+// services, the art generator and the image converter.
+namespace platform {
+
+// A picture as palette indices, row by row.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // width * height entries, 0..15
+
+  std::uint8_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+inline constexpr std::uint8_t kImageFileMagic = 0xFD;
+inline constexpr std::size_t kImageFileHeaderBytes = 7;
+
+// 4 + 4 * height * ceil(width / 8).
+std::size_t ImageByteSize(int width, int height);
+
+// The picture in the planar layout (width, height words, then the planes).
+std::vector<std::uint8_t> EncodeImage(const Picture& picture);
+
+// The image that starts at byte offset `first_byte` of `bytes`; nullopt when the bytes end
+// before the image does.
+std::optional<Picture> DecodeImage(std::span<const std::uint8_t> bytes, std::size_t first_byte = 0);
+
+// An image file: the 7-byte header (0xFD, segment, offset, length, little-endian) and the data.
+std::vector<std::uint8_t> MakeImageFile(std::span<const std::uint8_t> data);
+
+// Words of an image array as bytes (little-endian) and back.
+std::vector<std::uint8_t> WordsToBytes(std::span<const std::uint16_t> words);
+std::vector<std::uint16_t> BytesToWords(std::span<const std::uint8_t> bytes);
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Files of fixed-length records on the DOS drive. Record n (from 1) occupies bytes
+// (n-1)*length .. n*length-1. Failures are fatal: "File not found", "Path not found",
+// "Disk full", "Bad file mode", "Permission denied", "Device I/O error", each with the path.
+class RecordFile {
+ public:
+  // Opens for reading and writing; a file that does not exist is created empty.
+  static RecordFile Open(std::string_view dosPath, int recordLength);
+
+  // Record n as `length` bytes; bytes beyond the end of the file read as NUL. Changes nothing.
+  std::string Read(long n) const;
+  // Writes record n (the text space-padded or cut to the record length), extending the file.
+  void Write(long n, std::string_view record) const;
+  // The file's size in bytes.
+  long Length() const;
+  int recordLength() const;
+
+  // Closes every open record file, flushing it to disk.
+  static void CloseAll();
+
+ private:
+  explicit RecordFile(int slot) : slot_(slot) {}
+  int slot_;
+};
