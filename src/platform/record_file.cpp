@@ -1,0 +1,192 @@
+#include "platform/record_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/dos_drive.h"
+#include "platform/dos_errors.h"
+#include "platform/errors.h"
+
+namespace {
+
+constexpr mode_t kNewFileMode = 0644;
+
+// An owned POSIX file descriptor.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&&) = delete;
+  ~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now; the errno of a failed close is left for the caller.
+  bool Close() {
+    const int fd = std::exchange(fd_, -1);
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+struct OpenRecordFile {
+  UniqueFd fd;
+  std::string dos_path;
+  int record_length;
+};
+
+// Every file opened in this run. Slots are never reused, so a handle kept past CloseAll can
+// never reach a file opened after it.
+std::vector<std::unique_ptr<OpenRecordFile>>& OpenFiles() {
+  static std::vector<std::unique_ptr<OpenRecordFile>> files;
+  return files;
+}
+
+OpenRecordFile& FileAt(int slot) {
+  auto& files = OpenFiles();
+  if (slot < 0 || static_cast<std::size_t>(slot) >= files.size() || !files[slot]) {
+    throw FatalError{"Bad file number", ""};
+  }
+  return *files[slot];
+}
+
+off_t RecordOffset(const OpenRecordFile& file, long n) {
+  const auto length = static_cast<std::int64_t>(file.record_length);
+  const std::int64_t last_start = std::numeric_limits<off_t>::max() - length;
+  if (n < 1 || static_cast<std::int64_t>(n - 1) > last_start / length) {
+    throw FatalError{"Bad record number", file.dos_path};
+  }
+  return static_cast<off_t>((n - 1) * length);
+}
+
+// Reads up to size bytes at offset, stopping at the end of the file; the rest stays as it is.
+// Returns the errno of a failure, else 0.
+int ReadAt(int fd, char* data, std::size_t size, off_t offset) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(fd, data + done, size - done, offset + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return 0;
+}
+
+// Writes all of bytes at offset, going on after short writes. Returns the errno of a failure.
+int WriteAt(int fd, std::string_view bytes, off_t offset) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                 offset + static_cast<off_t>(done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (put == 0) return EIO;
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+// Undoes a write that failed part-way: the old bytes go back and the file its old size. Best
+// effort only, since the failed write is what gets reported.
+void RestoreRecord(int fd, std::string_view old_bytes, off_t offset, off_t old_size) {
+  WriteAt(fd, old_bytes, offset);
+  if (::ftruncate(fd, old_size) != 0) {
+    // Nothing more can be done: the file may stay longer than it was.
+  }
+}
+
+}  // namespace
+
+RecordFile RecordFile::Open(std::string_view dosPath, int recordLength) {
+  if (recordLength < 1) throw FatalError{"Bad record length", std::string(dosPath)};
+  const std::filesystem::path host_path = platform::ResolveDosPath(dosPath);
+  int fd = -1;
+  do {
+    fd = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) platform::ThrowDosError(errno, dosPath, false, host_path);
+
+  auto& files = OpenFiles();
+  files.push_back(std::make_unique<OpenRecordFile>(
+      OpenRecordFile{UniqueFd(fd), std::string(dosPath), recordLength}));
+  return RecordFile(static_cast<int>(files.size() - 1));
+}
+
+std::string RecordFile::Read(long n) const {
+  const OpenRecordFile& file = FileAt(slot_);
+  const off_t offset = RecordOffset(file, n);
+  std::string record(static_cast<std::size_t>(file.record_length), '\0');
+  if (const int error = ReadAt(file.fd.get(), record.data(), record.size(), offset)) {
+    platform::ThrowDosError(error, file.dos_path, false);
+  }
+  return record;
+}
+
+void RecordFile::Write(long n, std::string_view record) const {
+  const OpenRecordFile& file = FileAt(slot_);
+  const off_t offset = RecordOffset(file, n);
+  std::string bytes(record.substr(0, static_cast<std::size_t>(file.record_length)));
+  bytes.resize(static_cast<std::size_t>(file.record_length), ' ');
+
+  struct stat before {};
+  if (::fstat(file.fd.get(), &before) != 0) platform::ThrowDosError(errno, file.dos_path, false);
+  // What the record's place holds now, to put back if the write fails half-way.
+  std::string old_bytes;
+  const bool regular = S_ISREG(before.st_mode);
+  if (regular && offset < before.st_size) {
+    old_bytes.resize(static_cast<std::size_t>(
+        std::min<off_t>(before.st_size - offset, file.record_length)));
+    if (const int error = ReadAt(file.fd.get(), old_bytes.data(), old_bytes.size(), offset)) {
+      platform::ThrowDosError(error, file.dos_path, false);
+    }
+  }
+
+  if (const int error = WriteAt(file.fd.get(), bytes, offset)) {
+    if (regular) RestoreRecord(file.fd.get(), old_bytes, offset, before.st_size);
+    platform::ThrowDosError(error, file.dos_path, false);
+  }
+}
+
+long RecordFile::Length() const {
+  const OpenRecordFile& file = FileAt(slot_);
+  struct stat status {};
+  if (::fstat(file.fd.get(), &status) != 0) platform::ThrowDosError(errno, file.dos_path, false);
+  return static_cast<long>(status.st_size);
+}
+
+int RecordFile::recordLength() const { return FileAt(slot_).record_length; }
+
+void RecordFile::CloseAll() {
+  // Every file is closed even when one fails; the first failure is reported afterwards.
+  std::optional<FatalError> first_failure;
+  auto note_failure = [&](int error, const std::string& dos_path) {
+    if (!first_failure) first_failure = FatalError{platform::DosErrorMessage(error, false), dos_path};
+  };
+  for (std::unique_ptr<OpenRecordFile>& file : OpenFiles()) {
+    if (!file) continue;
+    // EINVAL and EROFS: a device such as /dev/null that has nothing to flush.
+    if (::fsync(file->fd.get()) != 0 && errno != EINVAL && errno != EROFS) {
+      note_failure(errno, file->dos_path);
+    }
+    if (!file->fd.Close() && errno != EINTR) note_failure(errno, file->dos_path);
+    file.reset();
+  }
+  if (first_failure) throw std::move(*first_failure);
+}
