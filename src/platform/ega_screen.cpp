@@ -1,0 +1,10 @@
+#include "platform/ega_screen.h"
+
+namespace platform {
+
+EgaScreen& Screen() {
+  static EgaScreen screen;
+  return screen;
+}
+
+}  // namespace platform

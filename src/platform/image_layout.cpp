@@ -1,0 +1,120 @@
+#include "platform/image_layout.h"
+
+#include <stdexcept>
+
+namespace platform {
+namespace {
+
+constexpr int kPlaneCount = 4;  // blue, green, red, intensity: bit k of the colour is plane k
+constexpr std::size_t kSizeWordsBytes = 4;
+constexpr std::size_t kMaxImageFileData = 0xFFFF;  // the header holds a 16-bit length
+
+std::size_t PlaneRowBytes(int width) { return (static_cast<std::size_t>(width) + 7) / 8; }
+
+void PutLe16(std::vector<std::uint8_t>& bytes, unsigned value) {
+  bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+  bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+}
+
+unsigned GetLe16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return bytes[at] | (static_cast<unsigned>(bytes[at + 1]) << 8);
+}
+
+}  // namespace
+
+std::size_t ImageByteSize(int width, int height) {
+  if (width < 0 || height < 0) {
+    throw std::invalid_argument("negative image size");
+  }
+  return kSizeWordsBytes + kPlaneCount * static_cast<std::size_t>(height) * PlaneRowBytes(width);
+}
+
+std::vector<std::uint8_t> EncodeImage(const Picture& picture) {
+  constexpr int kMaxSide = 0xFFFF;
+  if (picture.width < 0 || picture.height < 0 || picture.width > kMaxSide ||
+      picture.height > kMaxSide ||
+      picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height) {
+    throw std::invalid_argument("picture size does not match its pixels");
+  }
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(ImageByteSize(picture.width, picture.height));
+  PutLe16(bytes, static_cast<unsigned>(picture.width));
+  PutLe16(bytes, static_cast<unsigned>(picture.height));
+  const std::size_t row_bytes = PlaneRowBytes(picture.width);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int plane = 0; plane < kPlaneCount; ++plane) {
+      const std::size_t plane_start = bytes.size();
+      bytes.resize(plane_start + row_bytes, 0);
+      for (int x = 0; x < picture.width; ++x) {
+        if ((picture.At(x, y) >> plane) & 1) {
+          bytes[plane_start + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        }
+      }
+    }
+  }
+  return bytes;
+}
+
+std::optional<Picture> DecodeImage(std::span<const std::uint8_t> bytes, std::size_t first_byte) {
+  if (first_byte > bytes.size() || bytes.size() - first_byte < kSizeWordsBytes) {
+    return std::nullopt;
+  }
+  Picture picture;
+  picture.width = static_cast<int>(GetLe16(bytes, first_byte));
+  picture.height = static_cast<int>(GetLe16(bytes, first_byte + 2));
+  if (bytes.size() - first_byte < ImageByteSize(picture.width, picture.height)) {
+    return std::nullopt;
+  }
+  picture.pixels.assign(static_cast<std::size_t>(picture.width) * picture.height, 0);
+  const std::size_t row_bytes = PlaneRowBytes(picture.width);
+  std::size_t at = first_byte + kSizeWordsBytes;
+  for (int y = 0; y < picture.height; ++y) {
+    std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * picture.width;
+    for (int plane = 0; plane < kPlaneCount; ++plane) {
+      for (int x = 0; x < picture.width; ++x) {
+        if ((bytes[at + x / 8] << (x % 8)) & 0x80) {
+          row[x] |= static_cast<std::uint8_t>(1 << plane);
+        }
+      }
+      at += row_bytes;
+    }
+  }
+  return picture;
+}
+
+std::vector<std::uint8_t> MakeImageFile(std::span<const std::uint8_t> data) {
+  if (data.size() > kMaxImageFileData) {
+    throw std::length_error("image file data longer than 65535 bytes");
+  }
+  // Segment and offset are not used when a file is loaded; they are written as 0.
+  constexpr unsigned kSegment = 0;
+  constexpr unsigned kOffset = 0;
+  std::vector<std::uint8_t> file;
+  file.reserve(kImageFileHeaderBytes + data.size());
+  file.push_back(kImageFileMagic);
+  PutLe16(file, kSegment);
+  PutLe16(file, kOffset);
+  PutLe16(file, static_cast<unsigned>(data.size()));
+  file.insert(file.end(), data.begin(), data.end());
+  return file;
+}
+
+std::vector<std::uint8_t> WordsToBytes(std::span<const std::uint16_t> words) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(words.size() * 2);
+  for (std::uint16_t word : words) {
+    PutLe16(bytes, word);
+  }
+  return bytes;
+}
+
+// An odd last byte becomes the low byte of a last word whose high byte is 0.
+std::vector<std::uint16_t> BytesToWords(std::span<const std::uint8_t> bytes) {
+  std::vector<std::uint16_t> words((bytes.size() + 1) / 2, 0);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    words[i / 2] |= static_cast<std::uint16_t>(bytes[i] << (i % 2 == 0 ? 0 : 8));
+  }
+  return words;
+}
+
+}  // namespace platform
