@@ -1,0 +1,58 @@
+#include "game/board_screen.h"
+
+#include <array>
+
+#include "game/game_state.h"
+#include "platform/ega_screen.h"
+
+std::unique_ptr<ImageArray> GlyphSet;
+
+namespace {
+
+struct Band {
+  const char* file;
+  int y;
+};
+
+// clang-format off
+// The four pictures that make up the board screen, drawn top to bottom.
+constexpr std::array<Band, 4> kBoardBands = {{
+    {"BOARD.001", 0}, {"BOARD.002", 91}, {"BOARD.003", 181}, {"BOARD.004", 271},
+}};
+// clang-format on
+
+}  // namespace
+
+void SetUpScreen() {
+  SetGraphicsMode();
+  {
+    ImageArray picture(kPictureArrayWords);
+    for (const Band& band : kBoardBands) {
+      LoadImageFile(CommandLineText + band.file, picture);
+      PutImage(0, band.y, picture, 0);
+    }
+  }
+  GlyphSet = std::make_unique<ImageArray>(kGlyphSetWords);
+  LoadImageFile("\\DREX\\CHARS.SET", *GlyphSet);
+  CopyPage(0, 1);
+}
+
+void ReleaseGlyphSet() { GlyphSet.reset(); }
+
+std::pair<int, int> CellCentre(int row, int column) { return {31 * column + 32, 30 * row + 24}; }
+
+void DrawGlyphText(std::string_view text, int x, int y) {
+  if (!GlyphSet) return;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (ch < 'A' || ch > 'Z') continue;
+    const int k = ch - 64;
+    const std::size_t first_word = static_cast<std::size_t>(kGlyphStrideWords) * (k - 1);
+    const int glyph_x = x + kGlyphAdvance * static_cast<int>(i);
+    const int glyph_width = GlyphSet->words[first_word];
+    // A long name runs off the right edge of the panel: a glyph that would cross the edge of
+    // the screen is left out, the letters before it stay.
+    if (glyph_x + glyph_width > platform::kScreenWidth) continue;
+    PutImage(glyph_x, y, *GlyphSet, first_word);
+  }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "platform/screen.h"
+
+// The board screen: the four band pictures, the board positions the game draws at, and the
+// glyph set with which names are written.
+
+inline constexpr int kGlyphSetWords = 10000;
+inline constexpr int kGlyphStrideWords = 50;  // glyph k starts 50 words after glyph k-1
+inline constexpr int kPictureArrayWords = 32767;
+inline constexpr int kGlyphAdvance = 6;        // pixels from one character's place to the next
+
+// The capital letters A..Z; null until SetUpScreen and after ReleaseGlyphSet.
+extern std::unique_ptr<ImageArray> GlyphSet;
+
+// Graphics mode, the four board pictures (command-line text + "BOARD.00n"), the glyph set from
+// "\DREX\CHARS.SET", and a copy of the bare board on page 1.
+void SetUpScreen();
+void ReleaseGlyphSet();
+
+// The centre of the hole of a cell: (31c + 32, 30r + 24).
+std::pair<int, int> CellCentre(int row, int column);
+
+// The capital letters of the text in glyphs, the first with its top-left corner at (x, y), one
+// character every 6 pixels; other characters leave their place empty.
+void DrawGlyphText(std::string_view text, int x, int y);

@@ -1,0 +1,26 @@
+#pragma once
+
+// The moments of play the players see and hear: the pointer under the board, the turn markers,
+// the falling piece, the lit winning line and the two tunes.
+
+// Moves the pointer with Left/Right from `CurrentColumn` until Enter (the column stays in
+// `CurrentColumn`) or Esc (`CurrentColumn` becomes 9999).
+void ChooseColumn();
+
+inline constexpr int kEscapedColumn = 9999;
+
+// Fill the marker of slot `CurrentPlayer` with its colour / with black.
+void ShowTurnMarker();
+void ClearTurnMarker();
+
+// A piece of the colour falling from row 1 into the landing row of the column.
+void AnimateDrop(int column, int landingRow, int colour);
+
+// Paints the cells of the winning line white, then waits one second.
+void HighlightWin();
+
+// Tune 1 (a win) or 2 (a full board) in the background when music is on.
+void PlayTune(int n);
+
+extern const char* const kWinTune;
+extern const char* const kFullBoardTune;

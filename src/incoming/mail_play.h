@@ -1,0 +1,4 @@
+#pragma once
+
+// Mail play: the run started by the host with a command-line argument. Never returns.
+[[noreturn]] void StartMailPlay();
