@@ -1,0 +1,62 @@
+#include "widgets/prompt_box.h"
+
+#include "platform/errors.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+
+namespace {
+
+constexpr int kFirstRow = 22;
+constexpr int kSecondRow = 23;
+constexpr int kTextColumn = 3;
+constexpr std::size_t kLineLength = 49;
+constexpr char kEscape = 27;
+
+// Only a..z change. The scan code of an extended key is left alone, so that no key is ever
+// mistaken for another one.
+std::string UpperCaseKey(std::string key) {
+  if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z')
+    key[0] = static_cast<char>(key[0] - 'a' + 'A');
+  return key;
+}
+
+}  // namespace
+
+void DrawPromptFrame() {
+  DrawLine(5, 285, 420, 332, 0, LineKind::FilledBox);
+  DrawLine(5, 285, 420, 332, 15, LineKind::Box);
+  DrawLine(4, 284, 421, 333, 7, LineKind::Box);
+  DrawLine(6, 286, 419, 331, 7, LineKind::Box);
+  DrawLine(3, 283, 422, 334, 8, LineKind::Box);
+  DrawLine(7, 287, 418, 330, 8, LineKind::Box);
+}
+
+std::string PromptBox(std::string_view prompt, int colour) {
+  while (!PollKey().empty()) {
+  }
+  CopyPage(0, 1);
+  DrawPromptFrame();
+
+  // Callers pad their prompts with spaces so that this cut falls between words. A second line
+  // longer than 49 characters runs on past the frame, as the text services print it.
+  std::string_view first = prompt;
+  std::string_view second;
+  if (prompt.size() > kLineLength) {
+    first = prompt.substr(0, kLineLength);
+    second = prompt.substr(kLineLength);
+  }
+  SetTextColour(colour, 0);
+  MoveCursor(kFirstRow, kTextColumn);
+  PrintText(first, true);
+  MoveCursor(kSecondRow, kTextColumn);
+  PrintText(second, true);
+
+  std::string key;
+  while (key.empty()) key = PollKey();
+  key = UpperCaseKey(std::move(key));
+
+  CopyPage(1, 0);
+  // The screen is deliberately left as it is: Esc here is an immediate end, not EndProgram.
+  if (key.size() == 1 && key[0] == kEscape) throw ProgramExit{0};
+  return key;
+}
