@@ -81,4 +81,6 @@ std::string ReadFirstRecordText(char kind) {
   return text;
 }
 
-void ReadMusicSetting() { MusicSetting = ReadFirstRecordText(kOptionKind); }
+void ReadMusicSetting() {
+  MusicSetting = ReadFirstRecordText(kOptionKind);
+}

@@ -50,8 +50,8 @@ long ConfigRecordCount(long lengthBytes);
 
 // The shared lists, filled by the loaders. Entries from index 1 are used; index 0 stays empty.
 // A loader re-creates them and replaces all of their content.
-extern std::vector<std::string> ConfigList;  // indices 0..100 (0..110 after LoadFaceList)
-extern std::vector<int> ConfigListRecNo;     // record number (from 1) of each entry, else 0
+extern std::vector<std::string> ConfigList;      // indices 0..100 (0..110 after LoadFaceList)
+extern std::vector<int> ConfigListRecNo;         // record number (from 1) of each entry, else 0
 extern std::vector<std::string> ConfigListKind;  // 0..100: "E"/"T" of a mail-system entry, else " "
 extern int ConfigListCount;                      // entries loaded
 // Prefix of the face picture file names ("" is the current directory).

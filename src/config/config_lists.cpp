@@ -50,8 +50,12 @@ void LoadList(const ListLoader& loader) {
 }
 
 // Case conversion of the letters a-z and A-Z only; every other byte stays as it is.
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Mail-system record fields: text position and width.
 struct Field {
@@ -82,9 +86,13 @@ std::string MailSystemLine(const ConfigRecord& record) {
          text(kPacker) + " " + text(kUnpacker) + " " + description;
 }
 
-void LoadPlayerList() { LoadList({"R", kPlayerLimit, kRecordNameWidth, PlayerEntry, false}); }
+void LoadPlayerList() {
+  LoadList({"R", kPlayerLimit, kRecordNameWidth, PlayerEntry, false});
+}
 
-void LoadFaceList() { LoadList({"C", kFaceLimit, kFaceEntryWidth, FaceEntry, false}); }
+void LoadFaceList() {
+  LoadList({"C", kFaceLimit, kFaceEntryWidth, FaceEntry, false});
+}
 
 void LoadMailSystemList() {
   LoadList({"ET", kMailSystemLimit, kMailSystemLineWidth, MailSystemLine, true});

@@ -24,8 +24,8 @@ void WritePlayerRecord(ConfigSession& config, long recNo, char flag, std::string
 
 void AppendPlayerRecord(std::string_view name) {
   ConfigSession config;
-  // The rounded count decides where the new record goes: a partial last record that the
-  // count rounds away is overwritten, one it rounds up to is kept as it reads.
+  // Kept on purpose: the rounded count decides the place, so a partial last record that the
+  // count rounds away is overwritten, and one it rounds up to stays as every reader sees it.
   WritePlayerRecord(config, config.RecordCount() + 1, kInUseFlag, name);
   config.Close();
 }
