@@ -48,7 +48,7 @@ inline constexpr int kFirstMatchWidth = 25;  // local-user and option records, p
 // number, a half to the even neighbour (40 bytes -> 0, 120 -> 2, 200 -> 2).
 long ConfigRecordCount(long lengthBytes);
 
-// The shared lists, filled by the loaders. Entries from index 1 are used; index 0 stays empty.
+// The shared lists, filled by the loaders. Entries from index 1 are used; index 0 is unused.
 // A loader re-creates them and replaces all of their content.
 extern std::vector<std::string> ConfigList;      // indices 0..100 (0..110 after LoadFaceList)
 extern std::vector<int> ConfigListRecNo;         // record number (from 1) of each entry, else 0
