@@ -20,6 +20,14 @@ struct ClockReading {
   double seconds_since_midnight = 0;
 };
 
+// The PC's timer ticks: the 8253 PIT at 1193182 Hz divided by 65536, about 18.2 per second.
+inline constexpr double kPitHz = 1193182.0;
+inline constexpr double kPitTicksPerSecond = kPitHz / 65536;
+inline constexpr double kSecondsPerDay = 24.0 * 60 * 60;
+
+// The host's local date and time of day now.
+ClockReading LocalClockNow();
+
 class Backend {
  public:
   virtual ~Backend() = default;

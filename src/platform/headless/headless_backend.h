@@ -13,11 +13,20 @@ namespace platform {
 struct HeadlessOptions {
   std::string script_text;                  // the key script (see key_script.h)
   std::optional<ClockReading> start_clock;  // default: the real local time
+  std::string script_name;                  // the script's file, named in errors
 };
 
+// Keys come from the script (key_script.h); Present keeps the page for the script's shots; the
+// virtual clock moves one timer tick per reading, from midnight on into the next day; sound and
+// holds do nothing.
 std::unique_ptr<Backend> MakeHeadlessBackend(const HeadlessOptions& options);
 
-// From the environment: DROPLINE_KEYS (the script file) and DROPLINE_CLOCK.
+// "YYYY-MM-DD HH:MM:SS" as a clock reading; nullopt when malformed or not a real date and time.
+std::optional<ClockReading> ParseClockSetting(std::string_view text);
+
+// From the environment: DROPLINE_KEYS (the script file) and DROPLINE_CLOCK
+// ("YYYY-MM-DD HH:MM:SS"). Throws FatalError for a file that cannot be read, a bad script line or
+// a malformed DROPLINE_CLOCK.
 std::unique_ptr<Backend> MakeHeadlessBackendFromEnvironment();
 
 }  // namespace platform

@@ -1,0 +1,146 @@
+#include "platform/headless/headless_backend.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/dos_errors.h"
+#include "platform/errors.h"
+#include "platform/headless/key_script.h"
+#include "platform/png_file.h"
+
+namespace platform {
+namespace {
+
+// A clock that moves one timer tick each time it is read, so waits pass at once and runs repeat.
+class VirtualClock {
+ public:
+  explicit VirtualClock(const ClockReading& start)
+      : start_day_(std::chrono::year{start.year} / start.month / start.day),
+        // The middle of the start's tick, so that rounding a reading down to its tick never
+        // lands on the tick before.
+        start_seconds_((std::floor(start.seconds_since_midnight * kPitTicksPerSecond) + 0.5) /
+                       kPitTicksPerSecond) {}
+
+  ClockReading Read() {
+    double seconds = start_seconds_ + static_cast<double>(ticks_read_) / kPitTicksPerSecond;
+    ++ticks_read_;
+    const double whole_days = std::floor(seconds / kSecondsPerDay);
+    seconds -= whole_days * kSecondsPerDay;
+    const std::chrono::year_month_day date{
+        start_day_ + std::chrono::days{static_cast<int>(whole_days)}};
+    ClockReading reading;
+    reading.year = static_cast<int>(date.year());
+    reading.month = static_cast<int>(static_cast<unsigned>(date.month()));
+    reading.day = static_cast<int>(static_cast<unsigned>(date.day()));
+    reading.seconds_since_midnight = seconds;
+    return reading;
+  }
+
+ private:
+  std::chrono::sys_days start_day_;
+  double start_seconds_;
+  std::int64_t ticks_read_ = 0;
+};
+
+class HeadlessBackend final : public Backend {
+ public:
+  explicit HeadlessBackend(const HeadlessOptions& options)
+      : script_(options.script_text, options.script_name),
+        clock_(options.start_clock ? *options.start_clock : LocalClockNow()) {}
+
+  void Present(const Page& page) override { presented_ = page; }
+
+  std::string PollKey() override {
+    return script_.Poll([this](const std::string& path) { WritePagePng(path, presented_); });
+  }
+
+  void QueueSound(const std::vector<Note>&, bool) override {}
+  ClockReading ReadClock() override { return clock_.Read(); }
+  void HoldFrame() override {}
+  void Shutdown() override {}
+
+ private:
+  KeyScript script_;
+  VirtualClock clock_;
+  Page presented_{};
+};
+
+bool IsDigitAt(std::string_view text, std::size_t from, std::size_t count) {
+  for (std::size_t i = from; i < from + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+int NumberAt(std::string_view text, std::size_t from, std::size_t count) {
+  int value = 0;
+  for (std::size_t i = from; i < from + count; ++i) value = value * 10 + (text[i] - '0');
+  return value;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  struct Closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+  if (!file) ThrowDosError(errno, path, true, path);
+  std::string text;
+  char chunk[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, got);
+  if (std::ferror(file.get())) ThrowDosError(errno != 0 ? errno : EIO, path, true);
+  return text;
+}
+
+}  // namespace
+
+std::optional<ClockReading> ParseClockSetting(std::string_view text) {
+  // YYYY-MM-DD HH:MM:SS
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
+      text[13] != ':' || text[16] != ':' || !IsDigitAt(text, 0, 4) || !IsDigitAt(text, 5, 2) ||
+      !IsDigitAt(text, 8, 2) || !IsDigitAt(text, 11, 2) || !IsDigitAt(text, 14, 2) ||
+      !IsDigitAt(text, 17, 2)) {
+    return std::nullopt;
+  }
+  ClockReading reading;
+  reading.year = NumberAt(text, 0, 4);
+  reading.month = NumberAt(text, 5, 2);
+  reading.day = NumberAt(text, 8, 2);
+  const int hour = NumberAt(text, 11, 2);
+  const int minute = NumberAt(text, 14, 2);
+  const int second = NumberAt(text, 17, 2);
+  const std::chrono::year_month_day date{std::chrono::year{reading.year},
+                                         std::chrono::month{static_cast<unsigned>(reading.month)},
+                                         std::chrono::day{static_cast<unsigned>(reading.day)}};
+  if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  reading.seconds_since_midnight = hour * 3600.0 + minute * 60.0 + second;
+  return reading;
+}
+
+std::unique_ptr<Backend> MakeHeadlessBackend(const HeadlessOptions& options) {
+  return std::make_unique<HeadlessBackend>(options);
+}
+
+std::unique_ptr<Backend> MakeHeadlessBackendFromEnvironment() {
+  HeadlessOptions options;
+  const char* keys = std::getenv("DROPLINE_KEYS");
+  options.script_name = keys != nullptr ? keys : "";
+  if (options.script_name.empty()) {
+    throw FatalError{"DROPLINE_KEYS names no key script file", ""};
+  }
+  options.script_text = ReadWholeFile(options.script_name);
+  if (const char* clock = std::getenv("DROPLINE_CLOCK"); clock != nullptr) {
+    options.start_clock = ParseClockSetting(clock);
+    if (!options.start_clock) {
+      throw FatalError{"DROPLINE_CLOCK is not a date and time of the form YYYY-MM-DD HH:MM:SS",
+                       clock};
+    }
+  }
+  return MakeHeadlessBackend(options);
+}
+
+}  // namespace platform

@@ -1,0 +1,423 @@
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/sdl/cp437.h"
+#include "platform/sdl/square_wave.h"
+
+namespace platform {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr const char* kWindowTitle = "Dropline";
+constexpr int kDefaultWindowWidth = 1280;
+constexpr int kDefaultWindowHeight = 960;
+// The picture fills a 4:3 area, as the 640 x 350 EGA screen did on a 4:3 monitor.
+constexpr int kLogicalWidth = 640;
+constexpr int kLogicalHeight = 480;
+// A new window takes at most this share of the usable desktop.
+constexpr double kMaxDesktopShare = 0.9;
+
+constexpr int kFallbackRefreshHz = 60;
+constexpr auto kHoldFrameTime = milliseconds(40);
+// Clock readings closer together than this are a busy wait; each then sleeps a little.
+constexpr auto kBusyClockGap = milliseconds(2);
+constexpr auto kBusyClockSleep = milliseconds(1);
+// How often a foreground tune's end is looked for.
+constexpr auto kSoundPollTime = milliseconds(5);
+
+// The BIOS keyboard buffer holds 15 keys; further keys are dropped.
+constexpr std::size_t kKeyBufferSize = 15;
+
+constexpr int kAudioSampleRateHz = 44100;
+constexpr Uint16 kAudioBufferSamples = 512;
+constexpr std::int16_t kAudioAmplitude = 3000;  // of 32767: clearly heard, not loud
+
+constexpr char kEnter = '\r';
+constexpr char kEsc = '\x1b';
+constexpr char kBackspace = '\b';
+constexpr char kTab = '\t';
+
+// clang-format off
+// Extended keys: NUL + the PC keyboard's scan code. The keypad gives them with Num Lock off;
+// with it on, the keypad types digits, which arrive as text.
+struct ExtendedKey {
+  SDL_Scancode scancode;
+  bool keypad;
+  char scan_code;
+};
+constexpr std::array<ExtendedKey, 20> kExtendedKeys = {{
+    {SDL_SCANCODE_HOME, false, 71},  {SDL_SCANCODE_UP, false, 72},
+    {SDL_SCANCODE_PAGEUP, false, 73}, {SDL_SCANCODE_LEFT, false, 75},
+    {SDL_SCANCODE_RIGHT, false, 77}, {SDL_SCANCODE_END, false, 79},
+    {SDL_SCANCODE_DOWN, false, 80},  {SDL_SCANCODE_PAGEDOWN, false, 81},
+    {SDL_SCANCODE_INSERT, false, 82}, {SDL_SCANCODE_DELETE, false, 83},
+    {SDL_SCANCODE_KP_7, true, 71},   {SDL_SCANCODE_KP_8, true, 72},
+    {SDL_SCANCODE_KP_9, true, 73},   {SDL_SCANCODE_KP_4, true, 75},
+    {SDL_SCANCODE_KP_6, true, 77},   {SDL_SCANCODE_KP_1, true, 79},
+    {SDL_SCANCODE_KP_2, true, 80},   {SDL_SCANCODE_KP_3, true, 81},
+    {SDL_SCANCODE_KP_0, true, 82},   {SDL_SCANCODE_KP_PERIOD, true, 83},
+}};
+// clang-format on
+
+// The key string of a key press that does not arrive as text; nullopt for keys the PC keyboard
+// would not report (or that type text, which comes as its own event).
+std::optional<std::string> KeyStringForKeyDown(const SDL_Keysym& key) {
+  switch (key.scancode) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      return std::string(1, kEnter);
+    case SDL_SCANCODE_ESCAPE:
+      return std::string(1, kEsc);
+    case SDL_SCANCODE_BACKSPACE:
+      return std::string(1, kBackspace);
+    case SDL_SCANCODE_TAB:
+      return std::string(1, kTab);
+    default:
+      break;
+  }
+  const bool num_lock = (key.mod & KMOD_NUM) != 0;
+  for (const ExtendedKey& extended : kExtendedKeys) {
+    if (extended.scancode != key.scancode) continue;
+    if (extended.keypad && num_lock) return std::nullopt;
+    return std::string{'\0', extended.scan_code};
+  }
+  return std::nullopt;
+}
+
+struct WindowDeleter {
+  void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+};
+struct RendererDeleter {
+  void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+};
+struct TextureDeleter {
+  void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+};
+
+[[noreturn]] void ThrowNoWindow() {
+  throw FatalError{std::string("cannot open a window (") + SDL_GetError() +
+                       "); to play without one, run headless with DROPLINE_KEYS=<key script>",
+                   ""};
+}
+
+// SDL itself: initialised for the life of the backend.
+class SdlLibrary {
+ public:
+  SdlLibrary() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) ThrowNoWindow();
+  }
+  ~SdlLibrary() { SDL_Quit(); }
+  SdlLibrary(const SdlLibrary&) = delete;
+  SdlLibrary& operator=(const SdlLibrary&) = delete;
+};
+
+// The audio device and the square wave it plays. Without a device, tunes play silently but
+// take their time, so the game keeps its pace.
+class Speaker {
+ public:
+  Speaker() : wave_(kAudioSampleRateHz, kAudioAmplitude) {}
+  ~Speaker() { Close(); }
+  Speaker(const Speaker&) = delete;
+  Speaker& operator=(const Speaker&) = delete;
+
+  // Opens the device at the first tune, so a game that plays none has no audio thread.
+  void Queue(const std::vector<Note>& notes) {
+    if (!tried_to_open_) Open();
+    if (device_ != 0) {
+      wave_.Queue(notes);
+      return;
+    }
+    double total_ms = 0;
+    for (const Note& note : notes) total_ms += std::max(0.0, note.duration_ms);
+    const auto now = SteadyClock::now();
+    silent_until_ = std::max(silent_until_, now) +
+                    std::chrono::duration_cast<SteadyClock::duration>(
+                        std::chrono::duration<double, std::milli>(total_ms));
+  }
+
+  bool Idle() const {
+    if (device_ != 0) return wave_.Idle();
+    return SteadyClock::now() >= silent_until_;
+  }
+
+  void Close() {
+    if (device_ != 0) {
+      SDL_CloseAudioDevice(device_);
+      device_ = 0;
+    }
+    if (audio_initialised_) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      audio_initialised_ = false;
+    }
+    wave_.Clear();
+  }
+
+ private:
+  static void Callback(void* user_data, Uint8* stream, int length_bytes) {
+    auto* wave = static_cast<SquareWave*>(user_data);
+    wave->Fill(std::span(reinterpret_cast<std::int16_t*>(stream),
+                         static_cast<std::size_t>(length_bytes) / sizeof(std::int16_t)));
+  }
+
+  void Open() {
+    tried_to_open_ = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    audio_initialised_ = true;
+    SDL_AudioSpec wanted{};
+    wanted.freq = kAudioSampleRateHz;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = kAudioBufferSamples;
+    wanted.callback = &Speaker::Callback;
+    wanted.userdata = &wave_;
+    // No changes allowed: SDL converts to whatever the device wants.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (device_ == 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      audio_initialised_ = false;
+      return;
+    }
+    SDL_PauseAudioDevice(device_, 0);
+  }
+
+  SquareWave wave_;
+  SDL_AudioDeviceID device_ = 0;
+  bool tried_to_open_ = false;
+  bool audio_initialised_ = false;
+  SteadyClock::time_point silent_until_{};
+};
+
+class SdlBackend final : public Backend {
+ public:
+  SdlBackend() : library_(std::make_unique<SdlLibrary>()) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour: sharp pixels
+    SDL_SetHint(SDL_HINT_APP_NAME, kWindowTitle);
+    const auto [width, height] = InitialWindowSize();
+    window_.reset(SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   width, height, SDL_WINDOW_RESIZABLE));
+    if (!window_) ThrowNoWindow();
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!renderer_) ThrowNoWindow();
+    if (SDL_RenderSetLogicalSize(renderer_.get(), kLogicalWidth, kLogicalHeight) != 0) {
+      ThrowNoWindow();
+    }
+    CreateTexture();
+    frame_time_ = FrameTime();
+    pixels_.assign(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
+    for (std::size_t i = 0; i < kEgaPalette.size(); ++i) {
+      const Rgb c = kEgaPalette[i];
+      palette_[i] = (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | Uint32{c.b};
+    }
+    SDL_StartTextInput();
+    show_pending_ = true;  // a black window until the game presents its first picture
+  }
+
+  ~SdlBackend() override { Shutdown(); }
+
+  void Present(const Page& page) override {
+    for (std::size_t i = 0; i < page.size(); ++i) pixels_[i] = palette_[page[i] & 0x0F];
+    show_pending_ = true;
+    ShowIfDue();
+  }
+
+  std::string PollKey() override {
+    HandleWaitingEvents();
+    ShowIfDue();
+    if (keys_.empty()) {
+      WaitUntil(SteadyClock::now() + frame_time_, [this] { return !keys_.empty(); });
+    }
+    if (keys_.empty()) return "";
+    std::string key = std::move(keys_.front());
+    keys_.pop_front();
+    return key;
+  }
+
+  void QueueSound(const std::vector<Note>& notes, bool background) override {
+    if (!speaker_) return;
+    speaker_->Queue(notes);
+    if (background) return;
+    while (!speaker_->Idle()) {
+      WaitUntil(SteadyClock::now() + kSoundPollTime, nullptr);
+    }
+  }
+
+  ClockReading ReadClock() override {
+    const auto now = SteadyClock::now();
+    if (now - last_clock_reading_ < kBusyClockGap) std::this_thread::sleep_for(kBusyClockSleep);
+    HandleWaitingEvents();
+    ShowIfDue();
+    last_clock_reading_ = SteadyClock::now();
+    return LocalClockNow();
+  }
+
+  void HoldFrame() override {
+    if (!window_) return;
+    if (show_pending_) {
+      WaitUntil(next_show_, nullptr);
+      Show();
+    }
+    WaitUntil(SteadyClock::now() + kHoldFrameTime, nullptr);
+  }
+
+  void Shutdown() override {
+    speaker_.reset();
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_StopTextInput();
+    texture_.reset();
+    renderer_.reset();
+    window_.reset();
+    library_.reset();
+  }
+
+ private:
+  static std::pair<int, int> InitialWindowSize() {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+      return {kDefaultWindowWidth, kDefaultWindowHeight};
+    }
+    const double scale = std::min({1.0, kMaxDesktopShare * usable.w / kDefaultWindowWidth,
+                                   kMaxDesktopShare * usable.h / kDefaultWindowHeight});
+    return {static_cast<int>(kDefaultWindowWidth * scale),
+            static_cast<int>(kDefaultWindowHeight * scale)};
+  }
+
+  SteadyClock::duration FrameTime() const {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window_.get());
+    int refresh_hz = kFallbackRefreshHz;
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+      refresh_hz = mode.refresh_rate;
+    }
+    return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::seconds(1)) /
+           refresh_hz;
+  }
+
+  void CreateTexture() {
+    texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_XRGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight));
+    if (!texture_) ThrowNoWindow();
+  }
+
+  // Puts the latest picture in the window: at most once per display frame.
+  void ShowIfDue() {
+    if (show_pending_ && SteadyClock::now() >= next_show_) Show();
+  }
+
+  void Show() {
+    if (!renderer_) return;
+    SDL_UpdateTexture(texture_.get(), nullptr, pixels_.data(),
+                      kScreenWidth * static_cast<int>(sizeof(Uint32)));
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(renderer_.get());
+    const SDL_Rect picture{0, 0, kLogicalWidth, kLogicalHeight};
+    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &picture);
+    SDL_RenderPresent(renderer_.get());
+    show_pending_ = false;
+    next_show_ = SteadyClock::now() + frame_time_;
+  }
+
+  void ToggleFullScreen() {
+    const bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    show_pending_ = true;
+  }
+
+  void AddKey(std::string key) {
+    if (keys_.size() < kKeyBufferSize) keys_.push_back(std::move(key));
+  }
+
+  void HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        throw ProgramExit{0};  // the window was closed: end at once, writing nothing
+      case SDL_KEYDOWN: {
+        const SDL_Keysym& key = event.key.keysym;
+        const bool alt_enter = key.scancode == SDL_SCANCODE_RETURN && (key.mod & KMOD_ALT) != 0;
+        if (alt_enter || key.scancode == SDL_SCANCODE_F11) {
+          if (event.key.repeat == 0) ToggleFullScreen();
+          return;
+        }
+        if (std::optional<std::string> text = KeyStringForKeyDown(key)) AddKey(std::move(*text));
+        return;
+      }
+      case SDL_TEXTINPUT:
+        for (const char c : Cp437FromUtf8(event.text.text)) AddKey(std::string(1, c));
+        return;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            event.window.event == SDL_WINDOWEVENT_RESTORED) {
+          show_pending_ = true;
+        }
+        return;
+      case SDL_RENDER_DEVICE_RESET:
+        CreateTexture();
+        show_pending_ = true;
+        return;
+      case SDL_RENDER_TARGETS_RESET:
+        show_pending_ = true;
+        return;
+      default:
+        return;
+    }
+  }
+
+  void HandleWaitingEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) HandleEvent(event);
+  }
+
+  // Handles events until `deadline`, or until `done` says so after an event; shows a pending
+  // picture when its frame comes. Sleeps in between.
+  void WaitUntil(SteadyClock::time_point deadline, const std::function<bool()>& done) {
+    for (;;) {
+      HandleWaitingEvents();
+      ShowIfDue();
+      if (done && done()) return;
+      const auto now = SteadyClock::now();
+      if (now >= deadline) return;
+      auto wake = deadline;
+      if (show_pending_) wake = std::min(wake, next_show_);
+      const auto wait_ms = std::chrono::ceil<milliseconds>(wake - now).count();
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<long long>(wait_ms, 1))) != 0) {
+        HandleEvent(event);
+      }
+    }
+  }
+
+  std::unique_ptr<SdlLibrary> library_;
+  std::unique_ptr<SDL_Window, WindowDeleter> window_;
+  std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
+  std::unique_ptr<SDL_Texture, TextureDeleter> texture_;
+  std::unique_ptr<Speaker> speaker_ = std::make_unique<Speaker>();
+  std::array<Uint32, 16> palette_{};
+  std::vector<Uint32> pixels_;  // page 0 as XRGB, waiting to be shown
+  bool show_pending_ = false;
+  SteadyClock::time_point next_show_{};
+  SteadyClock::duration frame_time_{};
+  SteadyClock::time_point last_clock_reading_{};
+  std::deque<std::string> keys_;  // the keyboard buffer
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
+
+}  // namespace platform
