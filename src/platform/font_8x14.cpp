@@ -272,6 +272,8 @@ constexpr std::array<Glyph8x14, 256> kFont = {{
 
 }  // namespace
 
-const std::array<Glyph8x14, 256>& Font8x14() { return kFont; }
+const std::array<Glyph8x14, 256>& Font8x14() {
+  return kFont;
+}
 
 }  // namespace platform

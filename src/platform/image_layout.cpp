@@ -9,7 +9,9 @@ constexpr int kPlaneCount = 4;  // blue, green, red, intensity: bit k of the col
 constexpr std::size_t kSizeWordsBytes = 4;
 constexpr std::size_t kMaxImageFileData = 0xFFFF;  // the header holds a 16-bit length
 
-std::size_t PlaneRowBytes(int width) { return (static_cast<std::size_t>(width) + 7) / 8; }
+std::size_t PlaneRowBytes(int width) {
+  return (static_cast<std::size_t>(width) + 7) / 8;
+}
 
 void PutLe16(std::vector<std::uint8_t>& bytes, unsigned value) {
   bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));

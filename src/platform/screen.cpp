@@ -30,19 +30,29 @@ constexpr int kColourMask = 0x0F;
 constexpr int kAspectNumerator = 35;
 constexpr int kAspectDenominator = 48;
 
-std::uint8_t Colour(int colour) { return static_cast<std::uint8_t>(colour & kColourMask); }
+std::uint8_t Colour(int colour) {
+  return static_cast<std::uint8_t>(colour & kColourMask);
+}
 
-bool OnScreen(int x, int y) { return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight; }
+bool OnScreen(int x, int y) {
+  return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight;
+}
 
-std::size_t PixelIndex(int x, int y) { return static_cast<std::size_t>(y) * kScreenWidth + x; }
+std::size_t PixelIndex(int x, int y) {
+  return static_cast<std::size_t>(y) * kScreenWidth + x;
+}
 
-platform::Page& Page0() { return Screen().pages[0]; }
+platform::Page& Page0() {
+  return Screen().pages[0];
+}
 
 void PlotClipped(int x, int y, std::uint8_t colour) {
   if (OnScreen(x, y)) Page0()[PixelIndex(x, y)] = colour;
 }
 
-void Changed() { ++Screen().generation; }
+void Changed() {
+  ++Screen().generation;
+}
 
 void FillRect(int x1, int y1, int x2, int y2, std::uint8_t colour) {
   const int left = std::max(std::min(x1, x2), 0);
@@ -100,8 +110,8 @@ void PlotEllipse(int cx, int cy, long long rx, long long ry, std::uint8_t colour
   const long long ry2 = ry * ry;
   long long x = 0;
   long long y = ry;
-  long long px = 0;             // 2 ry^2 x
-  long long py = 2 * rx2 * y;   // 2 rx^2 y
+  long long px = 0;            // 2 ry^2 x
+  long long py = 2 * rx2 * y;  // 2 rx^2 y
   long long decision = 4 * ry2 - 4 * rx2 * ry + rx2;
   while (px < py) {
     plot4(x, y);
@@ -295,7 +305,8 @@ void GetImage(int x1, int y1, int x2, int y2, ImageArray& array, std::size_t fir
     picture.pixels.insert(picture.pixels.end(), row, row + picture.width);
   }
   const std::vector<std::uint16_t> words = platform::BytesToWords(platform::EncodeImage(picture));
-  std::copy(words.begin(), words.end(), array.words.begin() + static_cast<std::ptrdiff_t>(firstWord));
+  std::copy(words.begin(), words.end(),
+            array.words.begin() + static_cast<std::ptrdiff_t>(firstWord));
 }
 
 // Everything is checked before the first pixel is drawn, so a bad image leaves the screen as it
