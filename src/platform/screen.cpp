@@ -46,8 +46,10 @@ platform::Page& Page0() {
   return Screen().pages[0];
 }
 
-void PlotClipped(int x, int y, std::uint8_t colour) {
-  if (OnScreen(x, y)) Page0()[PixelIndex(x, y)] = colour;
+void PlotClipped(long long x, long long y, std::uint8_t colour) {
+  if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
+    Page0()[PixelIndex(static_cast<int>(x), static_cast<int>(y))] = colour;
+  }
 }
 
 void Changed() {
@@ -80,7 +82,7 @@ void PlotLine(int x1, int y1, int x2, int y2, std::uint8_t colour) {
   const int step_y = y1 < y2 ? 1 : -1;
   long long error = dx + dy;
   while (true) {
-    PlotClipped(static_cast<int>(x), static_cast<int>(y), colour);
+    PlotClipped(x, y, colour);
     if (x == x2 && y == y2) break;
     const long long doubled = 2 * error;
     if (doubled >= dy) {
@@ -96,10 +98,10 @@ void PlotLine(int x1, int y1, int x2, int y2, std::uint8_t colour) {
 
 void PlotEllipse(int cx, int cy, long long rx, long long ry, std::uint8_t colour) {
   auto plot4 = [&](long long dx, long long dy) {
-    PlotClipped(static_cast<int>(cx + dx), static_cast<int>(cy + dy), colour);
-    PlotClipped(static_cast<int>(cx - dx), static_cast<int>(cy + dy), colour);
-    PlotClipped(static_cast<int>(cx + dx), static_cast<int>(cy - dy), colour);
-    PlotClipped(static_cast<int>(cx - dx), static_cast<int>(cy - dy), colour);
+    PlotClipped(cx + dx, cy + dy, colour);
+    PlotClipped(cx - dx, cy + dy, colour);
+    PlotClipped(cx + dx, cy - dy, colour);
+    PlotClipped(cx - dx, cy - dy, colour);
   };
   if (ry == 0) {
     for (long long dx = 0; dx <= rx; ++dx) plot4(dx, 0);
@@ -204,6 +206,9 @@ void MoveCursor(int row, int column) {
 void PrintText(std::string_view text, bool lineBreak) {
   platform::EgaScreen& screen = Screen();
   const std::uint8_t colour = Colour(screen.text_colour);
+  // The cursor fields are public; whatever they hold, nothing is drawn off the grid.
+  screen.cursor_row = std::clamp(screen.cursor_row, 1, kTextRows);
+  screen.cursor_column = std::clamp(screen.cursor_column, 1, kTextColumns);
   for (const char c : text) {
     DrawGlyph(screen.cursor_row, screen.cursor_column, static_cast<unsigned char>(c), colour);
     if (screen.cursor_column == kTextColumns) {
@@ -248,9 +253,11 @@ void DrawLine(int x1, int y1, int x2, int y2, int colour, LineKind kind) {
   Changed();
 }
 
-// A negative radius draws nothing.
+// A negative radius draws nothing, and so does one beyond the game's 16-bit integers (which
+// keeps the integer arithmetic of the outline from overflowing).
 void DrawCircle(int x, int y, int radius, int colour) {
-  if (radius >= 0) {
+  constexpr int kMaxRadius = 32767;
+  if (radius >= 0 && radius <= kMaxRadius) {
     const long long rx = radius;
     const long long ry = (rx * kAspectNumerator + kAspectDenominator / 2) / kAspectDenominator;
     PlotEllipse(x, y, rx, ry, Colour(colour));
