@@ -1,0 +1,170 @@
+// dropline-art OUTDIR [--preview DIR]
+//
+// Draws the game's pictures and writes them as image files into OUTDIR: BOARD.001..004,
+// BUBBLE.001..004, the face pictures *.FCE (with NPY.FCE and NPH.FCE) and DREX/CHARS.SET.
+// With --preview it also writes PNGs of the assembled screens into DIR for a look at them.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "art.h"
+#include "atomic_write.h"
+#include "letters.h"
+#include "platform/errors.h"
+#include "platform/image_layout.h"
+#include "platform/png_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The image file's length field has 16 bits.
+constexpr std::size_t kMaxImageFileData = 0xFFFF;
+
+void MakeDirectory(const fs::path& directory) {
+  std::error_code error;
+  fs::create_directories(directory, error);
+  if (error) throw FatalError{"cannot create directory (" + error.message() + ")", directory.string()};
+}
+
+void WriteImageFile(const fs::path& path, const std::vector<std::uint8_t>& data) {
+  if (data.size() > kMaxImageFileData) throw FatalError{"picture too large for an image file", path.string()};
+  tools::WriteFileAtomically(path, platform::MakeImageFile(data));
+}
+
+// The picture as the game will see it: encoded and decoded again.
+platform::Picture RoundTrip(const platform::Picture& picture) {
+  return platform::DecodeImage(platform::EncodeImage(picture)).value();
+}
+
+struct Output {
+  std::vector<platform::Picture> board_bands;
+  std::vector<platform::Picture> bubble_bands;
+  std::vector<std::pair<std::string, platform::Picture>> faces;
+};
+
+Output WriteAll(const fs::path& out_dir) {
+  MakeDirectory(out_dir);
+  MakeDirectory(out_dir / "DREX");
+  Output output;
+
+  const art::Canvas board = art::DrawBoardScreen();
+  const art::Canvas bubble = art::DrawBubbleScreen();
+  for (std::size_t i = 0; i < art::kBands.size(); ++i) {
+    const art::Band band = art::kBands[i];
+    const std::string suffix = ".00" + std::to_string(i + 1);
+    output.board_bands.push_back(board.Cut(0, band.top, board.width(), band.height));
+    output.bubble_bands.push_back(bubble.Cut(0, band.top, bubble.width(), band.height));
+    WriteImageFile(out_dir / ("BOARD" + suffix), platform::EncodeImage(output.board_bands.back()));
+    WriteImageFile(out_dir / ("BUBBLE" + suffix), platform::EncodeImage(output.bubble_bands.back()));
+  }
+
+  for (const art::FaceArt& face : art::Faces()) {
+    art::Canvas canvas(art::kFaceWidth, art::kFaceHeight);
+    face.draw(canvas);
+    output.faces.emplace_back(face.name, canvas.ToPicture());
+    WriteImageFile(out_dir / (face.name + ".FCE"), platform::EncodeImage(output.faces.back().second));
+  }
+
+  WriteImageFile(out_dir / "DREX" / "CHARS.SET", art::GlyphSetData());
+  return output;
+}
+
+// The board screen with faces, names, pieces and a lit turn marker, as during a game.
+art::Canvas PreviewGame(const Output& output) {
+  art::Canvas screen(art::kScreenWidth, art::kScreenHeight);
+  for (std::size_t i = 0; i < art::kBands.size(); ++i) {
+    screen.Draw(RoundTrip(output.board_bands[i]), 0, art::kBands[i].top);
+  }
+  const char* const names[4][2] = {{"ADA", "LOVELACE"}, {"GRACE", "HOPPER"}, {"ALAN", "TURING"},
+                                   {"NOT PLAYING", "AT PRESENT"}};
+  const std::size_t faces[4] = {0, 4, 2, output.faces.size() - 2};
+  for (std::size_t s = 0; s < art::kSlots.size(); ++s) {
+    const art::Slot& slot = art::kSlots[s];
+    screen.Draw(RoundTrip(output.faces[faces[s]].second), slot.face_x, slot.face_y);
+    art::DrawSmallText(screen, names[s][0], slot.name_x, slot.name_y, art::kWhite);
+    art::DrawSmallText(screen, names[s][1], slot.name_x, slot.name_y + art::kNameLineHeight, art::kWhite);
+  }
+  screen.FloodFill(art::kSlots[0].marker_x, art::kSlots[0].marker_y, art::kLightRed);
+  const int pieces[][3] = {{8, 5, 12}, {8, 6, 14}, {7, 5, 10}, {8, 4, 12}, {7, 6, 14}, {6, 5, 12}};
+  for (const auto& p : pieces) screen.FloodFill(art::HoleX(p[1]), art::HoleY(p[0]), p[2]);
+  return screen;
+}
+
+// The picture as a 4:3 display shows it, `scale` display pixels per pixel across: each pixel
+// 480/350 times as tall as wide.
+platform::Picture AsDisplayed(const platform::Picture& picture, int scale = 2) {
+  const int height = picture.height * scale * 480 / 350;
+  platform::Picture shown{picture.width * scale, height, {}};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < shown.width; ++x) {
+      shown.pixels.push_back(picture.At(x / scale, y * 350 / (480 * scale)));
+    }
+  }
+  return shown;
+}
+
+void WritePng(const fs::path& dir, const std::string& name, const platform::Picture& picture) {
+  platform::WritePng((dir / (name + ".png")).string(), picture);
+  platform::WritePng((dir / (name + "-4x3.png")).string(), AsDisplayed(picture));
+}
+
+void WritePreview(const fs::path& dir, const Output& output) {
+  MakeDirectory(dir);
+  const art::Canvas game = PreviewGame(output);
+  WritePng(dir, "board", game.ToPicture());
+
+  // The bubble over the game screen with the tail of slot 2, as the game draws it.
+  art::Canvas talk = game;
+  for (std::size_t i = 0; i < art::kBands.size(); ++i) {
+    talk.Draw(RoundTrip(output.bubble_bands[i]), 0, art::kBands[i].top);
+  }
+  for (int j = 0; j <= 10; ++j) talk.Line(555, 130 + j, 385, 180 + j, art::kBlack);
+  for (int j : {0, 1, 10, 11}) talk.Line(555, 130 + j, 385, 180 + j, art::kWhite);
+  art::DrawSmallText(talk, "MESSAGE TEXT GOES HERE", 56, 112, art::kLightGreen);
+  art::DrawSmallText(talk, "AND DOWN TO ROW TWENTY ONE", 56, 288, art::kWhite);
+  WritePng(dir, "bubble", talk.ToPicture());
+
+  // All faces side by side, four to a row.
+  constexpr int kGap = 8;
+  const int rows = static_cast<int>((output.faces.size() + 3) / 4);
+  art::Canvas sheet(4 * (art::kFaceWidth + kGap) + kGap, rows * (art::kFaceHeight + kGap + 8) + kGap,
+                    art::kDarkGrey);
+  for (std::size_t i = 0; i < output.faces.size(); ++i) {
+    const int x = kGap + static_cast<int>(i % 4) * (art::kFaceWidth + kGap);
+    const int y = kGap + static_cast<int>(i / 4) * (art::kFaceHeight + kGap + 8);
+    sheet.Draw(RoundTrip(output.faces[i].second), x, y);
+    art::DrawSmallText(sheet, output.faces[i].first, x, y + art::kFaceHeight + 2, art::kWhite);
+  }
+  WritePng(dir, "faces", sheet.ToPicture());
+  for (const auto& [name, picture] : output.faces) {
+    platform::WritePng((dir / ("face-" + name + ".png")).string(), AsDisplayed(picture, 6));
+  }
+}
+
+int Usage() {
+  std::fputs("usage: dropline-art OUTDIR [--preview DIR]\n", stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (args.size() != 1 && !(args.size() == 3 && args[1] == "--preview")) return Usage();
+  try {
+    const Output output = WriteAll(fs::path(args[0]));
+    if (args.size() == 3) WritePreview(fs::path(args[2]), output);
+  } catch (const FatalError& error) {
+    std::fprintf(stderr, "dropline-art: %s: %s\n", error.message.c_str(), error.path.c_str());
+    return 1;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "dropline-art: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
