@@ -1,0 +1,286 @@
+#include "platform/headless/headless_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/keyboard.h"
+#include "platform/program.h"
+#include "platform/screen.h"
+#include "support/headless_session.h"
+#include "support/temp_drive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::kPitTicksPerSecond;
+
+// What a backend was asked to do, kept outside it so that it can be read after the runner has
+// let the backend go.
+struct BackendLog {
+  int presents = 0;
+  int polls = 0;
+  int holds = 0;
+  int shutdowns = 0;
+  platform::Page last_presented{};
+  std::vector<double> clock_readings;  // handed out in turn, seconds since midnight
+};
+
+class CountingBackend final : public platform::Backend {
+ public:
+  explicit CountingBackend(BackendLog& log) : log_(log) {}
+  void Present(const platform::Page& page) override {
+    ++log_.presents;
+    log_.last_presented = page;
+  }
+  std::string PollKey() override {
+    ++log_.polls;
+    return "";
+  }
+  void QueueSound(const std::vector<platform::Note>&, bool) override {}
+  platform::ClockReading ReadClock() override {
+    platform::ClockReading reading{2026, 3, 4, 0};
+    if (!log_.clock_readings.empty()) {
+      reading.seconds_since_midnight = log_.clock_readings.front();
+      log_.clock_readings.erase(log_.clock_readings.begin());
+    }
+    return reading;
+  }
+  void HoldFrame() override { ++log_.holds; }
+  void Shutdown() override { ++log_.shutdowns; }
+
+ private:
+  BackendLog& log_;
+};
+
+float Ticks(double ticks) { return static_cast<float>(ticks / kPitTicksPerSecond); }
+
+TEST(Presentation, PollsAndClockReadingsPresentOnlyAChangedPicture) {
+  BackendLog log;
+  platform::UseBackend(std::make_unique<CountingBackend>(log));
+  SetGraphicsMode();
+  PollKey();
+  EXPECT_EQ(log.presents, 1);
+  PollKey();
+  SecondsSinceMidnight();
+  HoldFrame();
+  EXPECT_EQ(log.presents, 1);
+  EXPECT_EQ(log.polls, 2);
+  EXPECT_EQ(log.holds, 1);
+
+  DrawLine(5, 6, 5, 6, 13);
+  SecondsSinceMidnight();
+  EXPECT_EQ(log.presents, 2);
+  EXPECT_EQ(test_support::PixelOf(log.last_presented, 5, 6), 13);
+  DrawLine(7, 6, 7, 6, 12);
+  HoldFrame();  // an animation step shows the new picture before it holds
+  EXPECT_EQ(log.presents, 3);
+  EXPECT_EQ(test_support::PixelOf(log.last_presented, 7, 6), 12);
+  PollKey();
+  EXPECT_EQ(log.presents, 3);
+
+  platform::ResetPresentation();
+  PollKey();
+  EXPECT_EQ(log.presents, 4);
+
+  BackendLog fresh;
+  platform::UseBackend(std::make_unique<CountingBackend>(fresh));
+  PollKey();
+  EXPECT_EQ(fresh.presents, 1);  // a new backend shows nothing of ours until told
+  EXPECT_TRUE(test_support::PagesEqual(test_support::LivePage(), fresh.last_presented));
+  platform::UseBackend(nullptr);
+}
+
+TEST(Clock, ReadingsAreRoundedDownToTimerTicks) {
+  BackendLog log;
+  log.clock_readings = {0.0, 0.0549, 0.0550, 100.0, 86399.95, 86399.999};
+  platform::UseBackend(std::make_unique<CountingBackend>(log));
+  EXPECT_EQ(SecondsSinceMidnight(), 0.0f);
+  EXPECT_EQ(SecondsSinceMidnight(), 0.0f);        // just short of the first tick
+  EXPECT_EQ(SecondsSinceMidnight(), Ticks(1));    // 0.0549 s
+  EXPECT_EQ(SecondsSinceMidnight(), Ticks(1820));  // 99.9643 s
+  EXPECT_EQ(SecondsSinceMidnight(), Ticks(1573041));  // 86399.908 s
+  EXPECT_EQ(SecondsSinceMidnight(), Ticks(1573042));  // 86399.963 s, the day's last tick
+  EXPECT_LT(Ticks(1573042), 86400.0f);
+  EXPECT_EQ(DateText(), "03-04-2026");
+  platform::UseBackend(nullptr);
+}
+
+TEST(HeadlessClock, TicksOnePerReadingAndRunsPastMidnightIntoTheNextDay) {
+  platform::HeadlessOptions options;
+  options.start_clock = platform::ParseClockSetting("2026-12-31 23:59:59");
+  ASSERT_TRUE(options.start_clock);
+  platform::UseBackend(platform::MakeHeadlessBackend(options));
+
+  EXPECT_EQ(DateText(), "12-31-2026");  // this reading is the start's tick
+  const double first_tick = std::floor(86399 * kPitTicksPerSecond) + 1;
+  const double last_tick = std::floor(platform::kSecondsPerDay * kPitTicksPerSecond);
+  for (double tick = first_tick; tick <= last_tick; ++tick) {
+    ASSERT_EQ(SecondsSinceMidnight(), Ticks(tick)) << "tick " << tick;
+  }
+  EXPECT_EQ(SecondsSinceMidnight(), 0.0f);
+  EXPECT_EQ(SecondsSinceMidnight(), Ticks(1));
+  EXPECT_EQ(DateText(), "01-01-2027");
+  platform::UseBackend(nullptr);
+}
+
+TEST(HeadlessClock, ClockSettingMustBeARealDateAndTime) {
+  const std::optional<platform::ClockReading> leap = platform::ParseClockSetting(
+      "2024-02-29 23:59:58");
+  ASSERT_TRUE(leap);
+  EXPECT_EQ(leap->year, 2024);
+  EXPECT_EQ(leap->month, 2);
+  EXPECT_EQ(leap->day, 29);
+  EXPECT_EQ(leap->seconds_since_midnight, 86398.0);
+  for (const char* bad : {"2026-02-29 10:00:00", "2026-13-01 10:00:00", "2026-12-31 24:00:00",
+                          "2026-12-31 23:60:00", "2026-12-31 23:59:60", "2026-12-31T23:59:59",
+                          "2026-12-31 23:59", "2026-1-31 23:59:59", " 2026-12-31 23:59:5",
+                          "2026-12-31 23:59:59 ", ""}) {
+    EXPECT_FALSE(platform::ParseClockSetting(bad)) << bad;
+  }
+}
+
+TEST(HeadlessKeys, ShotHoldsThePictureShownWhileTheProgramWaitsForTheKey) {
+  const std::string shot = test_support::ShotPath("waiting");
+  test_support::HeadlessSession session("shot " + shot + "\nkey a\n");
+  DrawLine(0, 0, 639, 349, 4, LineKind::FilledBox);
+  EXPECT_EQ(PollKey(), "");
+  EXPECT_FALSE(fs::exists(shot));  // no key delivered yet, so no shot yet
+  DrawLine(10, 10, 20, 20, 14, LineKind::FilledBox);
+  const platform::Page waiting = test_support::PageSnapshot();
+  EXPECT_EQ(PollKey(), "a");
+  DrawLine(30, 30, 40, 40, 2, LineKind::FilledBox);  // after the key: not in the shot
+  EXPECT_TRUE(test_support::PagesEqual(waiting, test_support::ReadShot(shot)));
+  platform::UseBackend(nullptr);
+}
+
+// Every way a run ends, with the screenshot that DROPLINE_SCREENSHOT asks for.
+TEST(RunProgram, ReportsHowTheRunEndedAndAlwaysSavesTheScreenshot) {
+  struct Case {
+    const char* name;
+    std::function<void()> body;
+    int status;
+    std::string stderr_text;
+  };
+  const std::vector<Case> cases = {
+      {"returns", [] {}, 0, ""},
+      {"exits", [] { throw ProgramExit{5}; }, 5, ""},
+      {"fails on a file",
+       [] { throw FatalError{"Disk full", "X"}; }, 1, "dropline: Disk full: X\n"},
+      {"fails without a file",
+       [] { throw FatalError{"Bad file mode", ""}; }, 1, "dropline: Bad file mode\n"},
+      {"runs out of keys",
+       [] {
+         while (PollKey() != "q") {
+         }
+         while (PollKey().empty()) {
+         }
+       },
+       3, "dropline: key script exhausted\n"},
+  };
+  test_support::TempDir dir;
+  const fs::path shot = dir.path() / "end.png";
+  test_support::ScopedEnv screenshot("DROPLINE_SCREENSHOT", shot.string());
+  int colour = 1;
+  for (const Case& c : cases) {
+    platform::HeadlessOptions options;
+    options.script_text = "key q\n";
+    platform::UseBackend(platform::MakeHeadlessBackend(options));
+    SetGraphicsMode();
+    DrawLine(100, 100, 200, 150, colour++, LineKind::FilledBox);
+    const platform::Page expected = test_support::PageSnapshot();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::RunProgram(c.body), c.status) << c.name;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderr_text) << c.name;
+    EXPECT_TRUE(test_support::PagesEqual(expected, test_support::ReadShot(shot.string())))
+        << c.name;
+  }
+}
+
+TEST(RunProgram, ShutsTheBackendDownAndLetsItGo) {
+  BackendLog log;
+  platform::UseBackend(std::make_unique<CountingBackend>(log));
+  EXPECT_EQ(platform::RunProgram([] { PollKey(); }), 0);
+  EXPECT_EQ(log.polls, 1);
+  EXPECT_EQ(log.shutdowns, 1);
+
+  // The next run builds its backend from the environment again: here a key script.
+  test_support::TempDir dir;
+  const fs::path keys = dir.path() / "keys.txt";
+  test_support::WriteWholeFile(keys, "key q\n");
+  test_support::ScopedEnv keys_env("DROPLINE_KEYS", keys.string());
+  test_support::ScopedEnv clock_env("DROPLINE_CLOCK", "1999-12-31 12:00:00");
+  std::string key;
+  std::string date;
+  EXPECT_EQ(platform::RunProgram([&] {
+              while ((key = PollKey()).empty()) {
+              }
+              date = DateText();
+            }),
+            0);
+  EXPECT_EQ(key, "q");
+  EXPECT_EQ(date, "12-31-1999");
+  EXPECT_EQ(log.shutdowns, 1);
+}
+
+TEST(RunProgram, FaultsInTheAutomationSettingsEndTheRunWithTheirMessage) {
+  test_support::TempDir dir;
+  const fs::path keys = dir.path() / "keys.txt";
+  test_support::WriteWholeFile(keys, "key a\n# fine\nkey Return\n");
+  const fs::path missing = dir.path() / "none.txt";
+  const fs::path unwritable = dir.path() / "no-dir" / "end.png";
+  struct Case {
+    std::optional<std::string> keys;
+    std::optional<std::string> clock;
+    std::optional<std::string> screenshot;
+    std::string stderr_text;
+  };
+  const std::vector<Case> cases = {
+      {keys.string(), std::nullopt, std::nullopt,
+       "dropline: Bad key script line 3: unknown key name \"Return\": " + keys.string() + "\n"},
+      {missing.string(), std::nullopt, std::nullopt,
+       "dropline: File not found: " + missing.string() + "\n"},
+      {"", std::nullopt, std::nullopt, "dropline: DROPLINE_KEYS names no key script file\n"},
+      {keys.string(), std::nullopt, unwritable.string(),
+       "dropline: Bad key script line 3: unknown key name \"Return\": " + keys.string() +
+           "\ndropline: Path not found: " + unwritable.string() + "\n"},
+  };
+  for (const Case& c : cases) {
+    test_support::ScopedEnv keys_env("DROPLINE_KEYS", c.keys);
+    test_support::ScopedEnv clock_env("DROPLINE_CLOCK", c.clock);
+    test_support::ScopedEnv shot_env("DROPLINE_SCREENSHOT", c.screenshot);
+    platform::UseBackend(nullptr);
+    bool ran = false;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::RunProgram([&] { ran = true; }), 1) << c.stderr_text;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderr_text);
+    EXPECT_FALSE(ran);
+  }
+
+  test_support::WriteWholeFile(keys, "key a\n");
+  test_support::ScopedEnv keys_env("DROPLINE_KEYS", keys.string());
+  test_support::ScopedEnv clock_env("DROPLINE_CLOCK", "2026-02-30 10:00:00");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(platform::RunProgram([] {}), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "dropline: DROPLINE_CLOCK is not a date and time of the form YYYY-MM-DD HH:MM:SS: "
+            "2026-02-30 10:00:00\n");
+
+  // A good run whose screenshot cannot be written fails too.
+  test_support::ScopedEnv clock_ok("DROPLINE_CLOCK", std::nullopt);
+  test_support::ScopedEnv shot_env("DROPLINE_SCREENSHOT", unwritable.string());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(platform::RunProgram([] {}), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "dropline: Path not found: " + unwritable.string() + "\n");
+}
+
+}  // namespace
