@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -110,10 +111,17 @@ struct TextureDeleter {
   void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
 };
 
-[[noreturn]] void ThrowNoWindow() {
-  throw FatalError{std::string("cannot open a window (") + SDL_GetError() +
+[[noreturn]] void ThrowNoWindow(const std::string& reason = SDL_GetError()) {
+  throw FatalError{"cannot open a window (" + reason +
                        "); to play without one, run headless with DROPLINE_KEYS=<key script>",
                    ""};
+}
+
+// SDL's video drivers that show nothing. SDL falls back to them when no display is found; unless
+// someone asked for one by name, that would be a game waiting in a window nobody can see.
+bool IsInvisibleDriver(const char* driver) {
+  return driver != nullptr &&
+         (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
 }
 
 // SDL itself: initialised for the life of the backend.
@@ -121,6 +129,12 @@ class SdlLibrary {
  public:
   SdlLibrary() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) ThrowNoWindow();
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    if (IsInvisibleDriver(SDL_GetCurrentVideoDriver()) &&
+        (requested == nullptr || !IsInvisibleDriver(requested))) {
+      SDL_Quit();
+      ThrowNoWindow("no display found");
+    }
   }
   ~SdlLibrary() { SDL_Quit(); }
   SdlLibrary(const SdlLibrary&) = delete;
