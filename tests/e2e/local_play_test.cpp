@@ -1,0 +1,214 @@
+// Whole local games through the real binary, driven by key scripts, checked on the screenshots'
+// pixels and on the sound log.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/chooser.h"
+#include "support/headless_session.h"
+#include "support/play_directory.h"
+#include "support/run_game.h"
+
+namespace {
+
+using test_support::PixelOf;
+using test_support::ReadShot;
+using test_support::ShotPath;
+
+std::pair<int, int> Centre(int row, int column) { return {31 * column + 32, 30 * row + 24}; }
+
+int CellColour(const platform::Page& page, int row, int column) {
+  const auto [x, y] = Centre(row, column);
+  return PixelOf(page, x, y);
+}
+
+// Builds a key script, keeping track of where the pointer stands between turns.
+class Script {
+ public:
+  Script& Key(const std::string& name) { return Line("key " + name); }
+  Script& Type(const std::string& text) { return Line("type " + text); }
+  Script& Shot(const std::string& path) { return Line("shot " + path); }
+  // Two to four players, answered at the first question, then their names.
+  Script& Players(const std::vector<std::string>& names) {
+    Key(names.size() == 2 ? "Enter" : std::to_string(names.size()));
+    for (const std::string& name : names) Type(name).Key("Enter");
+    return *this;
+  }
+  Script& Drop(int column) {
+    for (; pointer_ < column; ++pointer_) Key("Right");
+    for (; pointer_ > column; --pointer_) Key("Left");
+    return Key("Enter");
+  }
+  Script& NewGame() {
+    pointer_ = 1;
+    return *this;
+  }
+  std::string text() const { return text_; }
+
+ private:
+  Script& Line(const std::string& line) {
+    text_ += line + "\n";
+    return *this;
+  }
+  std::string text_;
+  int pointer_ = 1;
+};
+
+const std::string kWinTuneLog = std::string("MB\n") + kWinTune + "\n";
+const std::string kFullBoardTuneLog = std::string("MB\n") + kFullBoardTune + "\n";
+
+class LocalPlay : public testing::Test {
+ protected:
+  test_support::PlayDirectory play_;
+};
+
+TEST_F(LocalPlay, TwoPlayersToAVerticalWin) {
+  const std::string shot = ShotPath("won");
+  Script script;
+  script.Players({"ANNA", "BORIS"});
+  for (int column : {1, 2, 1, 2, 1, 2, 1}) script.Drop(column);
+  script.Shot(shot).Key("n");
+
+  const auto run = test_support::RunGame(play_.path(), script.text(), {});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(run.sound_log, kWinTuneLog);
+
+  const platform::Page page = ReadShot(shot);
+  for (int row = 5; row <= 8; ++row) EXPECT_EQ(CellColour(page, row, 1), 15) << "row " << row;
+  for (int row = 6; row <= 8; ++row) EXPECT_EQ(CellColour(page, row, 2), 14) << "row " << row;
+  EXPECT_EQ(CellColour(page, 5, 2), 0);
+  EXPECT_EQ(test_support::TextAt(page, 22, 3, 44), "Game over, player 1 won.  Another Go (Y/N)");
+}
+
+TEST_F(LocalPlay, ThreePlayersTakeTurnsAndSlotFourNeverMoves) {
+  const int kMarker[5][2] = {{0, 0}, {610, 40}, {435, 135}, {610, 210}, {435, 295}};
+  const int kColour[5] = {0, 12, 14, 10, 11};
+  Script script;
+  script.Players({"ANNA", "BORIS", "CLARA"});
+  std::vector<std::string> shots;
+  for (int turn = 0; turn < 7; ++turn) {
+    shots.push_back(ShotPath("turn" + std::to_string(turn)));
+    script.Shot(shots.back()).Drop(turn + 1);
+  }
+  const std::string question = ShotPath("question");
+  script.Key("Esc").Shot(question).Key("N");
+
+  const auto run = test_support::RunGame(play_.path(), script.text(), {});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+
+  for (int turn = 0; turn < 7; ++turn) {
+    const platform::Page page = ReadShot(shots[static_cast<std::size_t>(turn)]);
+    const int player = turn % 3 + 1;  // 1, 2, 3, 1, ...
+    for (int slot = 1; slot <= 4; ++slot) {
+      EXPECT_EQ(PixelOf(page, kMarker[slot][0], kMarker[slot][1]),
+                slot == player ? kColour[slot] : 0)
+          << "turn " << turn << " slot " << slot;
+    }
+    // The previous turn's piece landed in row 8 of its column in its player's colour.
+    if (turn > 0) {
+      EXPECT_EQ(CellColour(page, 8, turn), kColour[(turn - 1) % 3 + 1]);
+    }
+  }
+  EXPECT_EQ(test_support::TextAt(ReadShot(question), 22, 3, 45),
+            "Game over.  Nobody won.  Another go ? (Y/N)");
+  EXPECT_EQ(run.sound_log, "");
+}
+
+TEST_F(LocalPlay, EscAtAQuestionEndsAtOnceWithoutClearingTheScreen) {
+  const std::string end = ShotPath("end");
+  Script script;
+  script.Players({"ANNA", "BORIS"});
+  for (int column : {3, 4, 3, 4, 3, 4, 3}) script.Drop(column);
+  script.Key("Esc");
+
+  const auto run = test_support::RunGame(play_.path(), script.text(), {{"DROPLINE_SCREENSHOT", end}});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  // Nothing after the answer happened: no new board, the won game is still on the screen.
+  const platform::Page page = ReadShot(end);
+  for (int row = 5; row <= 8; ++row) EXPECT_EQ(CellColour(page, row, 3), 15);
+  EXPECT_EQ(CellColour(page, 8, 4), 14);
+}
+
+TEST_F(LocalPlay, AFullBoardPlaysTuneTwoAndTheNextGameAsksEverythingAgain) {
+  // 80 moves of two players that fill the board without four in a line anywhere.
+  const std::vector<int> moves = {
+      1, 2, 2, 7, 4, 6, 6, 5, 1, 9, 9, 4, 8, 8, 7, 10, 5, 10, 3, 1, 7, 10, 4, 6, 8, 3, 9,
+      3, 4, 5, 1, 3, 6, 5, 7, 9, 10, 8, 2, 10, 9, 9, 8, 7, 3, 7, 4, 10, 2, 2, 5, 6, 8, 4, 6, 2,
+      3, 5, 1, 10, 6, 7, 4, 5, 3, 9, 8, 2, 1, 8, 4, 5, 6, 9, 7, 3, 10, 1, 2, 1};
+  const std::vector<std::string> final_board = {"2121211221", "2211212122", "1212212122",
+                                                "1211122112", "1121211221", "2121221112",
+                                                "1122111212", "1211222122"};
+  const std::string full = ShotPath("full");
+  const std::string count_question = ShotPath("count");
+  const std::string name_entry = ShotPath("name");
+  const std::string won = ShotPath("won");
+  Script script;
+  script.Players({"ANNA", "BORIS"});
+  for (int column : moves) script.Drop(column);
+  script.Shot(full).Key("y");
+  script.NewGame().Shot(count_question).Key("Enter").Shot(name_entry).Type("CARL").Key("Enter");
+  script.Type("DORA").Key("Enter");
+  for (int column : {5, 6, 5, 6, 5, 6, 5}) script.Drop(column);
+  script.Shot(won).Key("N");
+
+  const auto run = test_support::RunGame(play_.path(), script.text(), {});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(run.sound_log, kFullBoardTuneLog + kWinTuneLog);
+
+  const platform::Page page = ReadShot(full);
+  for (int row = 1; row <= 8; ++row) {
+    for (int column = 1; column <= 10; ++column) {
+      const char owner = final_board[static_cast<std::size_t>(row - 1)][column - 1];
+      EXPECT_EQ(CellColour(page, row, column), owner == '1' ? 12 : 14)
+          << "row " << row << " column " << column;
+    }
+  }
+  EXPECT_EQ(test_support::TextAt(page, 22, 3, 45), "Game over.  Nobody won.  Another go ? (Y/N)");
+
+  // The new round starts from an empty board and asks for the count and the names again.
+  const platform::Page count = ReadShot(count_question);
+  EXPECT_EQ(test_support::TextAt(count, 22, 3, 43), "How many players? 2, 3 or 4 (Enter for 2)");
+  for (int column = 1; column <= 10; ++column) EXPECT_EQ(CellColour(count, 8, column), 0);
+  const platform::Page name = ReadShot(name_entry);
+  EXPECT_EQ(test_support::TextAt(name, 23, 3, 17), "Player 1's Name");
+  EXPECT_EQ(test_support::CellInk(name, 23, 3), 12);
+  EXPECT_EQ(test_support::TextAt(name, 23, 21, 44), std::string(24, ' '));
+
+  const platform::Page second = ReadShot(won);
+  for (int row = 5; row <= 8; ++row) EXPECT_EQ(CellColour(second, row, 5), 15);
+  EXPECT_EQ(test_support::TextAt(second, 22, 3, 44), "Game over, player 1 won.  Another Go (Y/N)");
+}
+
+TEST_F(LocalPlay, AFullColumnAsksTheSamePlayerAgain) {
+  const std::string shot = ShotPath("after");
+  Script script;
+  script.Players({"ANNA", "BORIS"});
+  // Column 1 filled 1,2,1,2,... by alternate turns, then player 1 tries it again.
+  for (int i = 0; i < 8; ++i) script.Drop(1);
+  script.Drop(1).Shot(shot).Drop(2).Key("Esc").Key("N");
+
+  const auto run = test_support::RunGame(play_.path(), script.text(), {});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  const platform::Page page = ReadShot(shot);
+  EXPECT_EQ(PixelOf(page, 610, 40), 12);  // still player 1's turn
+  EXPECT_EQ(PixelOf(page, 435, 135), 0);
+}
+
+TEST(LocalPlayFaults, AMissingPictureEndsTheRunNamingTheFile) {
+  test_support::PlayDirectory play;
+  std::filesystem::remove(play / "BOARD.002");
+  const auto run = test_support::RunGame(play.path(), "key Esc\n", {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.stderr_text, "dropline: File not found: BOARD.002\n");
+}
+
+TEST(LocalPlayFaults, AnExhaustedKeyScriptEndsWithStatusThree) {
+  test_support::PlayDirectory play;
+  const auto run = test_support::RunGame(play.path(), "key Enter\ntype ANNA\n", {});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.stderr_text, "dropline: key script exhausted\n");
+}
+
+}  // namespace
