@@ -16,7 +16,8 @@ constexpr int kPostWidth = 13;
 constexpr int kPostTop = 28, kPostBottom = 338;
 
 // A hole: dark grey ring, black inside. Radii chosen so the hole looks round on a 4:3 screen.
-constexpr double kHoleRx = 12, kHoleRy = 9;
+// Fractional radii keep single pixels from sticking out at the ends of the axes.
+constexpr double kHoleRx = 12.4, kHoleRy = 9.4;
 constexpr double kRingWidthX = 2, kRingWidthY = 2;
 
 // Title blocks.
@@ -45,8 +46,8 @@ void DrawBoardBody(Canvas& canvas) {
   canvas.Fill(outer, kBlue);
   for (int i = 0; i < 2; ++i) {
     const int colour = i == 0 ? kWhite : kLightBlue;
-    canvas.Line(kBoardLeft + 4, kBoardTop + i, kBoardRight - 4, kBoardTop + i, colour);
-    canvas.Line(kBoardLeft + i, kBoardTop + 3, kBoardLeft + i, kBoardBottom - 3, colour);
+    canvas.Line(kBoardLeft + 5, kBoardTop + i, kBoardRight - 5, kBoardTop + i, colour);
+    canvas.Line(kBoardLeft + i, kBoardTop + 4, kBoardLeft + i, kBoardBottom - 4, colour);
   }
   canvas.Fill(Box(kBoardLeft + 2, kBoardTop + 2, kBoardRight - 2, kBoardTop + 3),
               Dither(kBlue, kLightBlue, 8));
@@ -73,7 +74,7 @@ void DrawBoardBody(Canvas& canvas) {
 
 void DrawHole(Canvas& canvas, int cx, int cy) {
   // The lit lip of the hole towards the lower right, then the ring, then the hole itself.
-  canvas.Fill(Ellipse(cx + 1, cy + 1, kHoleRx + 0.6, kHoleRy + 0.6), kLightBlue);
+  canvas.Fill(Ellipse(cx + 1, cy + 1, kHoleRx + 0.5, kHoleRy + 0.5), kLightBlue);
   canvas.Fill(Ellipse(cx - 0.5, cy - 0.5, kHoleRx + 0.4, kHoleRy + 0.4), kBlack);
   canvas.Fill(Ellipse(cx, cy, kHoleRx, kHoleRy), kDarkGrey);
   canvas.Fill(Ellipse(cx, cy, kHoleRx - kRingWidthX, kHoleRy - kRingWidthY), kBlack);

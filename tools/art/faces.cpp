@@ -285,7 +285,7 @@ void Cat(Canvas& c) {
 
 // Head and shoulders as a plain silhouette.
 Region Bust() {
-  return Union(Ellipse(kMidX, 27, 17, 17), RoundedBox(10, 47, 77, 80, 18, 12));
+  return Union(Ellipse(kMidX, 28, 17, 15), RoundedBox(10, 47, 77, 80, 18, 12));
 }
 
 void EmptySlot(Canvas& c) {
@@ -304,19 +304,22 @@ void EmptySlot(Canvas& c) {
 
 void UnknownPlayer(Canvas& c) {
   c.Fill(Box(0, 0, kFaceWidth - 1, kFaceHeight - 1), VerticalRamp(0, 63, {kBlue, kBlack}));
-  const Region shoulders = RoundedBox(10, 47, 77, 80, 18, 12);
+  // A plain grey person in a blue shirt.
+  c.FillOutlined(Box(36, 36, 51, 50), Shaded(kMidX - 4, 40, 10, 12, {kDarkGrey, kLightGrey}), kBlack);
+  const Region shoulders = RoundedBox(8, 46, 79, 80, 20, 12);
   c.FillOutlined(shoulders, Shaded(kMidX - 10, 52, 44, 16, {kBlue, kLightBlue, kLightCyan}), kBlack);
-  const Region head = Ellipse(kMidX, 27, 17, 17);
-  c.FillOutlined(head, Shaded(kMidX - 6, 22, 20, 20, {kDarkGrey, kLightGrey, kLightGrey, kWhite}), kBlack);
-  // A big question mark over the face.
-  const double cx = kMidX, cy = 18;
-  const Region hook = Subtract(Ellipse(cx, cy, 10, 8), Ellipse(cx, cy, 5, 4));
-  const Region mark = Union(Union(Subtract(hook, Box(0, 18, 43, 40)), Stroke({cx + 4, 24}, {cx, 30}, 2.6)),
-                            Box(static_cast<int>(cx) - 2, 30, static_cast<int>(cx) + 3, 34));
-  const Region dot = RoundedBox(static_cast<int>(cx) - 2, 38, static_cast<int>(cx) + 3, 42, 2, 1.5);
+  const Region head = Ellipse(kMidX, 25, 18, 13);
+  c.FillOutlined(head, Shaded(kMidX - 6, 20, 20, 17, {kDarkGrey, kLightGrey, kLightGrey, kWhite}), kBlack);
+  // A big question mark over the face: a hook, a stem and a dot.
+  const double cx = kMidX, cy = 16;
+  const Region ring = Subtract(Ellipse(cx, cy, 11, 8.5), Ellipse(cx, cy, 5.5, 4));
+  const Region hook = Subtract(ring, Box(0, static_cast<int>(cy), static_cast<int>(cx), 63));
+  const Region stem = Union(Stroke({cx + 5, cy + 5}, {cx + 0.5, cy + 11}, 2.8), Box(41, 27, 46, 32));
+  const Region mark = Union(hook, stem);
+  const Region dot = Ellipse(cx, 38, 4, 3);
   for (const Region& part : {mark, dot}) {
-    c.Fill(Shift(part, 1, 1), kBrown);
-    c.Fill(part, VerticalRamp(9, 42, {kWhite, kYellow, kYellow}));
+    c.Fill(Shift(part, 2, 1), kBlack);
+    c.Fill(part, VerticalRamp(part.y0, part.y1, {kWhite, kYellow, kYellow}));
     c.Outline(part, kBlack);
   }
 }

@@ -15,6 +15,7 @@
 #include "atomic_write.h"
 #include "letters.h"
 #include "platform/errors.h"
+#include "platform/font.h"
 #include "platform/image_layout.h"
 #include "platform/png_file.h"
 
@@ -113,10 +114,24 @@ void WritePng(const fs::path& dir, const std::string& name, const platform::Pict
   platform::WritePng((dir / (name + "-4x3.png")).string(), AsDisplayed(picture));
 }
 
+// Text as the game prints it: 8 x 14 cells, each cell blanked to black first.
+void PrintAt(art::Canvas& canvas, int row, int column, std::string_view text, int colour) {
+  const auto& font = platform::Font8x14();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int left = 8 * (column - 1 + static_cast<int>(i)), top = 14 * (row - 1);
+    const auto& glyph = font[static_cast<unsigned char>(text[i])];
+    for (int y = 0; y < 14; ++y) {
+      for (int x = 0; x < 8; ++x) canvas.Set(left + x, top + y, (glyph[y] << x) & 0x80 ? colour : art::kBlack);
+    }
+  }
+}
+
 void WritePreview(const fs::path& dir, const Output& output) {
   MakeDirectory(dir);
   const art::Canvas game = PreviewGame(output);
   WritePng(dir, "board", game.ToPicture());
+  platform::WritePng((dir / "board-corner.png").string(), AsDisplayed(game.Cut(20, 20, 120, 80), 6));
+  platform::WritePng((dir / "panel-top.png").string(), AsDisplayed(game.Cut(392, 0, 248, 120), 4));
 
   // The bubble over the game screen with the tail of slot 2, as the game draws it.
   art::Canvas talk = game;
@@ -125,8 +140,12 @@ void WritePreview(const fs::path& dir, const Output& output) {
   }
   for (int j = 0; j <= 10; ++j) talk.Line(555, 130 + j, 385, 180 + j, art::kBlack);
   for (int j : {0, 1, 10, 11}) talk.Line(555, 130 + j, 385, 180 + j, art::kWhite);
-  art::DrawSmallText(talk, "MESSAGE TEXT GOES HERE", 56, 112, art::kLightGreen);
-  art::DrawSmallText(talk, "AND DOWN TO ROW TWENTY ONE", 56, 288, art::kWhite);
+  PrintAt(talk, 9, 11, "P R O M P T", art::kLightGreen);
+  PrintAt(talk, 11, 9, "Previous Moves 12", art::kLightGreen);
+  PrintAt(talk, 13, 8, "Hello from the other side of the board,", art::kLightMagenta);
+  PrintAt(talk, 14, 8, "your move was a good one. Mine is better", art::kLightMagenta);
+  PrintAt(talk, 18, 8, "Congratulations GRACE HOPPER", art::kWhite);
+  PrintAt(talk, 21, 8, "Press <ENTER> To Continue.", art::kWhite);
   WritePng(dir, "bubble", talk.ToPicture());
 
   // All faces side by side, four to a row.
