@@ -1,0 +1,163 @@
+#include "outgoing/player_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/config_file.h"
+#include "game/board_screen.h"
+#include "game/game_state.h"
+#include "platform/ega_screen.h"
+#include "platform/errors.h"
+#include "platform/image_layout.h"
+#include "support/headless_session.h"
+#include "support/play_directory.h"
+
+namespace {
+
+std::string Padded(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// A configuration record: kind, then the text space-padded to 79.
+std::string Record(char kind, const std::string& text) { return Padded(kind + text, 80); }
+std::string FaceRecord(const std::string& name, const std::string& base) {
+  return Record('C', "N" + Padded(name, 25) + base);
+}
+
+struct Rect {
+  int x, y, w, h;
+};
+
+std::vector<int> Pixels(const Rect& r) {
+  std::vector<int> pixels;
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    for (int x = r.x; x < r.x + r.w; ++x) pixels.push_back(platform::Screen().Pixel(x, y));
+  }
+  return pixels;
+}
+
+// The face picture of a file as pixels, and the rectangle it covers at a slot corner.
+platform::Picture FacePicture(const std::filesystem::path& file) {
+  const std::string bytes = test_support::ReadWholeFile(file);
+  const std::vector<std::uint8_t> data(bytes.begin() + 7, bytes.end());
+  return *platform::DecodeImage(data);
+}
+
+std::vector<int> PicturePixels(const platform::Picture& picture) {
+  return std::vector<int>(picture.pixels.begin(), picture.pixels.end());
+}
+
+// What DrawGlyphText draws for two lines at (x, y) and (x, y + 7), on a black strip.
+std::vector<int> ExpectedName(const std::string& first, const std::string& second, int x, int y) {
+  const platform::Page saved = platform::Screen().pages[0];
+  DrawLine(x, y, 639, y + 13, 0, LineKind::FilledBox);
+  DrawGlyphText(first, x, y);
+  DrawGlyphText(second, x, y + 7);
+  std::vector<int> pixels = Pixels({x, y, 640 - x, 14});
+  platform::Screen().pages[0] = saved;
+  return pixels;
+}
+
+std::vector<int> ShownName(int x, int y) {
+  return Pixels({x, y, 640 - x, 14});
+}
+
+class PlayerPanelTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetGameState();
+    ResetConfigState();
+    SetUpScreen();
+    for (int s = 1; s <= 4; ++s) PlayerTable.name[s] = std::string(25, ' ');
+  }
+  void TearDown() override { ReleaseGlyphSet(); }
+  void WriteConfig(const std::string& records) {
+    test_support::WriteWholeFile(play_ / "DREX" / "DREX-CFG.DAT", records);
+  }
+  // Blanks the name strips, so that only what the panel draws is compared.
+  static void BlankNameStrips() {
+    for (const auto& [x, y] : {std::pair{510, 57}, {420, 157}, {510, 226}, {420, 327}}) {
+      DrawLine(x, y, 639, y + 13, 0, LineKind::FilledBox);
+    }
+  }
+
+  test_support::PlayDirectory play_;
+  test_support::HeadlessSession session_{""};
+};
+
+TEST_F(PlayerPanelTest, NamesOnTwoLinesFacesAndEmptySlots) {
+  WriteConfig(FaceRecord("JOHN A SMITH", "") + FaceRecord("JOHN A SMITH", "OWL") +
+              FaceRecord("JOHN A SMITH", "CAT") + FaceRecord("BORIS", ""));
+  PlayerTable.name[1] = Padded("JOHN A SMITH", 25);
+  PlayerTable.name[3] = Padded("BORIS", 25);
+  BlankNameStrips();
+  ShowPlayerPanel();
+
+  EXPECT_EQ(PlayerTable.takingPart[1], 1);
+  EXPECT_EQ(PlayerTable.takingPart[2], 0);
+  EXPECT_EQ(PlayerTable.takingPart[3], 1);
+  EXPECT_EQ(PlayerTable.takingPart[4], 0);
+
+  // The first face record with a file name wins; a blank one is passed over.
+  const platform::Picture owl = FacePicture(play_ / "OWL.FCE");
+  EXPECT_EQ(Pixels({405, 2, owl.width, owl.height}), PicturePixels(owl));
+  // Empty slots get the empty-slot picture, a player whose records name no file the other.
+  const platform::Picture npy = FacePicture(play_ / "NPY.FCE");
+  EXPECT_EQ(Pixels({543, 75, npy.width, npy.height}), PicturePixels(npy));
+  EXPECT_EQ(Pixels({543, 245, npy.width, npy.height}), PicturePixels(npy));
+  const platform::Picture nph = FacePicture(play_ / "NPH.FCE");
+  EXPECT_EQ(Pixels({405, 173, nph.width, nph.height}), PicturePixels(nph));
+
+  EXPECT_EQ(ShownName(510, 57), ExpectedName("JOHN", "A SMITH", 510, 57));
+  EXPECT_EQ(ShownName(420, 157), ExpectedName("NOT PLAYING", "AT PRESENT", 420, 157));
+  EXPECT_EQ(ShownName(510, 226), ExpectedName("BORIS", "", 510, 226));
+  EXPECT_EQ(ShownName(420, 327), ExpectedName("NOT PLAYING", "AT PRESENT", 420, 327));
+  EXPECT_NE(ShownName(510, 57), ExpectedName("JOHN", "", 510, 57));
+}
+
+TEST_F(PlayerPanelTest, ANameStartingWithABlankTakesPartButShowsAsEmpty) {
+  PlayerTable.name[2] = Padded(" ZOE", 25);
+  BlankNameStrips();
+  ShowPlayerPanel();
+  EXPECT_EQ(PlayerTable.takingPart[2], 1);
+  EXPECT_EQ(ShownName(420, 157), ExpectedName("NOT PLAYING", "AT PRESENT", 420, 157));
+  const platform::Picture nph = FacePicture(play_ / "NPH.FCE");
+  EXPECT_EQ(Pixels({543, 75, nph.width, nph.height}), PicturePixels(nph));
+}
+
+TEST_F(PlayerPanelTest, FacesComeFromTheFaceDirectory) {
+  std::filesystem::create_directory(play_ / "FACES");
+  std::filesystem::copy_file(play_ / "PIRATE.FCE", play_ / "FACES" / "BOB.FCE");
+  std::filesystem::copy_file(play_ / "NPY.FCE", play_ / "FACES" / "NPY.FCE");
+  WriteConfig(Record('P', "C:\\FACES\\") + FaceRecord("BOB", "BOB"));
+  PlayerTable.name[4] = Padded("BOB", 25);
+  ShowPlayerPanel();
+  EXPECT_EQ(FaceDirectory, "C:\\FACES\\");
+  const platform::Picture pirate = FacePicture(play_ / "PIRATE.FCE");
+  EXPECT_EQ(Pixels({543, 245, pirate.width, pirate.height}), PicturePixels(pirate));
+}
+
+TEST_F(PlayerPanelTest, AMissingFaceFileIsFatal) {
+  WriteConfig(FaceRecord("BOB", "GHOST"));
+  PlayerTable.name[1] = Padded("BOB", 25);
+  try {
+    ShowPlayerPanel();
+    FAIL() << "no error";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.message, "File not found");
+    EXPECT_EQ(error.path, "GHOST.FCE");
+  }
+}
+
+TEST_F(PlayerPanelTest, TheLocalUserComesFromTheFirstLocalUserRecord) {
+  ReadLocalUserName();
+  EXPECT_EQ(LocalUserName, std::string(25, ' '));
+  WriteConfig(Record('R', "NSOMEONE") + Record('A', "JOHN A SMITH") + Record('A', "OTHER"));
+  ReadLocalUserName();
+  EXPECT_EQ(LocalUserName, Padded("JOHN A SMITH", 25));
+}
+
+}  // namespace
