@@ -300,6 +300,9 @@ TEST(ImageConverterTest, RejectsBadInputNamingTheFileAndLeavesTheTargetAlone) {
   const fs::path off_palette = dir.path() / "off.png", target = dir.path() / "KEEP.FCE";
   const fs::path not_image = dir.path() / "NOT.FCE", short_image = dir.path() / "SHORT.FCE";
   WriteOffPalettePng(off_palette);
+  // A whole screen needs more than the 65535 bytes an image file can hold.
+  const fs::path whole_screen = dir.path() / "screen.png";
+  platform::WritePng(whole_screen.string(), platform::Picture{640, 350, std::vector<std::uint8_t>(640 * 350, 1)});
   test_support::WriteWholeFile(not_image, std::string("\x10\0\0\0\0\x04\0abcd", 11));
   test_support::WriteWholeFile(short_image, std::string("\xFD\0\0\0\0\x40\0\x08\0\x01\0", 11));
   test_support::WriteWholeFile(target, "old contents");
@@ -313,6 +316,7 @@ TEST(ImageConverterTest, RejectsBadInputNamingTheFileAndLeavesTheTargetAlone) {
   const Case cases[] = {
       {"from-png " + Quoted(off_palette) + " " + Quoted(target), off_palette},
       {"from-png " + Quoted(missing) + " " + Quoted(target), missing},
+      {"from-png " + Quoted(whole_screen) + " " + Quoted(target), whole_screen},
       {"to-png " + Quoted(dir.path() / "MISSING.FCE") + " " + Quoted(out), dir.path() / "MISSING.FCE"},
       {"to-png " + Quoted(not_image) + " " + Quoted(out), not_image},
       {"to-png " + Quoted(short_image) + " " + Quoted(out), short_image},
