@@ -131,11 +131,12 @@ void DrawTurnMarker(Canvas& canvas, const Slot& slot) {
   canvas.Outline(inside, kWhite, true);
 }
 
-// A black plate behind the two name lines, so the letters read well on the panel.
+// A black plate behind the two name lines, so the letters read well on the panel; its edge
+// stays below the second line, which the glyphs overwrite.
 void DrawNamePlate(Canvas& canvas, const Slot& slot) {
   const int right = std::min(slot.name_x + kNameWidth + 1, kScreenWidth - 1);
   const Region plate = RoundedBox(slot.name_x - 3, slot.name_y - 2, right + 2,
-                                  slot.name_y + 2 * kNameLineHeight - 1, 3, 2);
+                                  slot.name_y + 2 * kNameLineHeight + 1, 3, 2);
   canvas.Fill(plate, kBlack);
   canvas.Outline(plate, kDarkGrey);
 }
