@@ -37,13 +37,6 @@ constexpr std::array<Point, 5> kTurnMarker = {{
 int PointerLeft(int column) { return 31 * column + 14; }
 int PointerRight(int column) { return 31 * column + 45; }
 
-std::string UpperCased(std::string key) {
-  for (char& ch : key) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  return key;
-}
-
 void FillCell(int row, int column, int colour) {
   const auto [x, y] = CellCentre(row, column);
   FloodFill(x, y, colour, kHoleBorder);
@@ -63,7 +56,7 @@ void ChooseColumn() {
            pointer, 0);
   std::string key;
   for (;;) {
-    key = UpperCased(PollKey());
+    key = UpperCaseKey(PollKey());
     if (key.empty()) continue;
     if (key.size() > 1) key = key.substr(key.size() - 1);
     int step = 0;

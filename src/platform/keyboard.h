@@ -7,3 +7,7 @@
 // ordinary key (Enter 13, Esc 27, Backspace 8); NUL + scan code for an extended key.
 // Presents page 0 first when it changed.
 std::string PollKey();
+
+// The key in capitals: a one-character key "a".."z" becomes "A".."Z"; every other key, and the
+// scan code of an extended key, stays as it is, so no key can turn into another.
+std::string UpperCaseKey(std::string key);

@@ -43,14 +43,6 @@ bool IsAccepted(char ch, bool lowerCaseAllowed) {
   return kAcceptedPunctuation.find(ch) != std::string_view::npos;
 }
 
-// Only a..z change; an extended key's scan code is left alone.
-std::string UpperCaseKey(std::string key) {
-  if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') {
-    key[0] = static_cast<char>(key[0] - 'a' + 'A');
-  }
-  return key;
-}
-
 struct Field {
   int row;
   int column;

@@ -12,14 +12,6 @@ constexpr int kTextColumn = 3;
 constexpr std::size_t kLineLength = 49;
 constexpr char kEscape = 27;
 
-// Only a..z change. The scan code of an extended key is left alone, so that no key is ever
-// mistaken for another one.
-std::string UpperCaseKey(std::string key) {
-  if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z')
-    key[0] = static_cast<char>(key[0] - 'a' + 'A');
-  return key;
-}
-
 }  // namespace
 
 void DrawPromptFrame() {
