@@ -1,0 +1,83 @@
+#include "game/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/board_screen.h"
+#include "game/game_state.h"
+#include "incoming/message_lines.h"
+#include "support/headless_session.h"
+#include "support/play_directory.h"
+#include "support/run_game.h"
+
+namespace {
+
+struct TailCase {
+  std::vector<const char*> argv;
+  std::string text;
+};
+
+TEST(Driver, TheCommandLineTextIsTheDosCommandTail) {
+  const std::vector<TailCase> cases = {
+      {{"dropline"}, ""},
+      {{"dropline", "c:\\games\\"}, "C:\\GAMES\\"},
+      {{"dropline", "  x"}, "X"},
+      {{"dropline", "a", "b c"}, "A B C"},
+      {{"dropline", "", "mail"}, "MAIL"},
+      {{"dropline", "\xE4ndern-1/z"}, "\xE4NDERN-1/Z"},  // only a-z change
+  };
+  for (const TailCase& c : cases) {
+    EXPECT_EQ(CommandLineTextFrom(static_cast<int>(c.argv.size()), c.argv.data()), c.text);
+  }
+}
+
+TEST(Driver, StartUpGivesTheSharedStateItsFirstValues) {
+  test_support::PlayDirectory play;
+  test_support::HeadlessSession session("");  // local play's first question finds no key
+  ResetGameState();
+  EXPECT_EQ(test_support::RunUntilExit([] { StartUp(""); }), 3);
+
+  EXPECT_EQ(TitleText, "DREX Dropline V1.1");
+  EXPECT_EQ(MessageLines.size(), 1001u);
+  const std::vector<std::pair<std::string*, int>> keys = {
+      {&KeyLeft, 75}, {&KeyRight, 77}, {&KeyUp, 72},   {&KeyDown, 80}, {&KeyHome, 71},
+      {&KeyEnd, 79},  {&KeyPgUp, 73},  {&KeyPgDn, 81}, {&KeyIns, 82},  {&KeyDel, 83}};
+  for (const auto& [key, code] : keys) EXPECT_EQ(*key, std::string(1, static_cast<char>(code)));
+  const int colours[5] = {0, 12, 14, 10, 11};
+  for (int s = 1; s <= 4; ++s) {
+    EXPECT_EQ(PlayerTable.colour[s], colours[s]);
+    EXPECT_EQ(PlayerTable.takingPart[s], 1);
+    EXPECT_EQ(PlayerTable.name[s], std::string(25, ' '));
+    EXPECT_EQ(PlayerTable.answered[s], "N");
+  }
+  for (int r = 1; r <= 8; ++r) EXPECT_EQ(Board[r], std::string(10, ' '));
+  EXPECT_EQ(PlayerCount, 0);
+  EXPECT_NE(GlyphSet, nullptr);
+  ReleaseGlyphSet();
+}
+
+TEST(Driver, EndProgramClearsTheScreenAndEndsWithStatusZero) {
+  test_support::HeadlessSession session("");
+  DrawLine(0, 0, 639, 349, 4, LineKind::FilledBox);
+  EXPECT_EQ(test_support::RunUntilExit([] { EndProgram(); }), 0);
+  EXPECT_TRUE(test_support::PagesEqual(platform::Page{}, test_support::LivePage()));
+}
+
+TEST(Driver, AnyArgumentMeansMailPlayWithPicturesFromThatDirectory) {
+  test_support::PlayDirectory play;
+  // A single letter is mail play: pictures are looked for under that prefix.
+  auto run = test_support::RunGame(play.path(), "key Esc\n", {}, {"x"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.stderr_text, "dropline: File not found: XBOARD.001\n");
+
+  std::filesystem::create_directory(play / "GAMES");
+  for (const char* band : {"BOARD.001", "BOARD.002", "BOARD.003", "BOARD.004"}) {
+    std::filesystem::copy_file(play / band, play / "GAMES" / band);
+  }
+  run = test_support::RunGame(play.path(), "key Esc\n", {}, {"c:\\games\\"});
+  EXPECT_EQ(run.status, 0) << run.stderr_text;
+}
+
+}  // namespace
