@@ -35,6 +35,12 @@ constexpr int kLogicalHeight = 480;
 constexpr double kMaxDesktopShare = 0.9;
 
 constexpr int kFallbackRefreshHz = 60;
+// A poll that finds no key waits up to one display frame for one. Once nothing has happened for
+// a while (no event, no new picture), it waits longer: then only a key can change anything, and
+// a key ends the wait at once, so the game behaves the same and the idle process wakes 10 times
+// a second instead of 60.
+constexpr auto kIdleAfter = std::chrono::seconds(1);
+constexpr auto kIdlePollWait = milliseconds(100);
 constexpr auto kHoldFrameTime = milliseconds(40);
 // Clock readings closer together than this are a busy wait; each then sleeps a little.
 constexpr auto kBusyClockGap = milliseconds(2);
@@ -48,6 +54,9 @@ constexpr std::size_t kKeyBufferSize = 15;
 constexpr int kAudioSampleRateHz = 44100;
 constexpr Uint16 kAudioBufferSamples = 512;
 constexpr std::int16_t kAudioAmplitude = 3000;  // of 32767: clearly heard, not loud
+// An open audio device keeps its thread waking many times a second, so it is closed when no tune
+// has sounded for this long and opened again for the next one.
+constexpr auto kAudioIdleClose = std::chrono::seconds(3);
 
 constexpr char kEnter = '\r';
 constexpr char kEsc = '\x1b';
@@ -155,6 +164,7 @@ class Speaker {
     if (!tried_to_open_) Open();
     if (device_ != 0) {
       wave_.Queue(notes);
+      busy_until_checked_ = true;
       return;
     }
     double total_ms = 0;
@@ -168,6 +178,19 @@ class Speaker {
   bool Idle() const {
     if (device_ != 0) return wave_.Idle();
     return SteadyClock::now() >= silent_until_;
+  }
+
+  // Closes the device once it has been quiet for a while; called from the game's thread.
+  void CloseWhenQuiet() {
+    if (device_ == 0) return;
+    const auto now = SteadyClock::now();
+    if (busy_until_checked_ || !wave_.Idle()) {
+      busy_until_checked_ = false;
+      quiet_since_ = now;
+    } else if (now - quiet_since_ >= kAudioIdleClose) {
+      Close();
+      tried_to_open_ = false;
+    }
   }
 
   void Close() {
@@ -214,6 +237,8 @@ class Speaker {
   SDL_AudioDeviceID device_ = 0;
   bool tried_to_open_ = false;
   bool audio_initialised_ = false;
+  bool busy_until_checked_ = false;  // tones queued since CloseWhenQuiet last looked
+  SteadyClock::time_point quiet_since_{};
   SteadyClock::time_point silent_until_{};
 };
 
@@ -248,14 +273,20 @@ class SdlBackend final : public Backend {
   void Present(const Page& page) override {
     for (std::size_t i = 0; i < page.size(); ++i) pixels_[i] = palette_[page[i] & 0x0F];
     show_pending_ = true;
+    last_activity_ = SteadyClock::now();
     ShowIfDue();
   }
 
   std::string PollKey() override {
     HandleWaitingEvents();
     ShowIfDue();
+    if (speaker_) speaker_->CloseWhenQuiet();
     if (keys_.empty()) {
-      WaitUntil(SteadyClock::now() + frame_time_, [this] { return !keys_.empty(); });
+      const auto now = SteadyClock::now();
+      const auto wait = now - last_activity_ >= kIdleAfter
+                            ? std::chrono::duration_cast<SteadyClock::duration>(kIdlePollWait)
+                            : frame_time_;
+      WaitUntil(now + wait, [this] { return !keys_.empty(); });
     }
     if (keys_.empty()) return "";
     std::string key = std::move(keys_.front());
@@ -277,6 +308,7 @@ class SdlBackend final : public Backend {
     if (now - last_clock_reading_ < kBusyClockGap) std::this_thread::sleep_for(kBusyClockSleep);
     HandleWaitingEvents();
     ShowIfDue();
+    if (speaker_) speaker_->CloseWhenQuiet();
     last_clock_reading_ = SteadyClock::now();
     return LocalClockNow();
   }
@@ -357,6 +389,7 @@ class SdlBackend final : public Backend {
   }
 
   void HandleEvent(const SDL_Event& event) {
+    last_activity_ = SteadyClock::now();
     switch (event.type) {
       case SDL_QUIT:
         throw ProgramExit{0};  // the window was closed: end at once, writing nothing
@@ -427,6 +460,7 @@ class SdlBackend final : public Backend {
   SteadyClock::time_point next_show_{};
   SteadyClock::duration frame_time_{};
   SteadyClock::time_point last_clock_reading_{};
+  SteadyClock::time_point last_activity_ = SteadyClock::now();  // last event or new picture
   std::deque<std::string> keys_;  // the keyboard buffer
 };
 
