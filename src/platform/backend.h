@@ -34,7 +34,9 @@ class Backend {
 
   // Shows page 0. Called by the core only when the picture changed since the last call.
   virtual void Present(const Page& page) = 0;
-  // The next waiting key string, or "" after waiting at most one display frame for one.
+  // The next waiting key string, or "" after waiting a little for one: at most one display
+  // frame, or (in the window, once nothing has happened for a second) up to 100 ms, since then
+  // only a key can change anything and a key ends the wait at once.
   virtual std::string PollKey() = 0;
   // Plays tones; foreground returns when they have sounded, background at once.
   virtual void QueueSound(const std::vector<Note>& notes, bool background) = 0;
