@@ -60,9 +60,10 @@ int main(int argc, char* argv[]) {
     best.total_ms = std::min(best.total_ms, timing.total_ms);
     best.fill_ms = std::min(best.fill_ms, timing.fill_ms);
   }
-  std::printf("%d screen changes filled and presented headless: %.1f ms (%.1f us each; "
-              "the fills alone %.1f ms, so presenting %.1f ms)\n",
-              changes, best.total_ms, best.total_ms * 1000 / changes, best.fill_ms,
-              std::max(0.0, best.total_ms - best.fill_ms));
+  std::printf(
+      "%d screen changes filled and presented headless: %.1f ms (%.1f us each; "
+      "the fills alone %.1f ms, so presenting %.1f ms)\n",
+      changes, best.total_ms, best.total_ms * 1000 / changes, best.fill_ms,
+      std::max(0.0, best.total_ms - best.fill_ms));
   return 0;
 }

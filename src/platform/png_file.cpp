@@ -55,8 +55,8 @@ void FlushNothing(png_structp) {}
 // libpng's message in `error`) when libpng fails.
 bool EncodePalettePng(const Picture& picture, std::vector<std::uint8_t>& bytes,
                       PngErrorText& error) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError,
-                                            OnPngWarning);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
   if (png == nullptr) {
     std::snprintf(error.text, sizeof error.text, "out of memory");
     return false;
@@ -78,8 +78,8 @@ bool EncodePalettePng(const Picture& picture, std::vector<std::uint8_t>& bytes,
   png_write_info(png, info);
   for (int y = 0; y < picture.height; ++y) {
     // libpng's row type is not const, though writing only reads it.
-    auto* row = const_cast<png_bytep>(picture.pixels.data() +
-                                      static_cast<std::size_t>(y) * picture.width);
+    auto* row =
+        const_cast<png_bytep>(picture.pixels.data() + static_cast<std::size_t>(y) * picture.width);
     png_write_row(png, row);
   }
   png_write_end(png, nullptr);
@@ -95,8 +95,7 @@ struct RgbaImage {
 
 // Reads any PNG from `file` as 8-bit RGBA (palette, grey and 16-bit expanded by libpng).
 bool DecodeToRgba(std::FILE* file, RgbaImage& image, PngErrorText& error) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError,
-                                           OnPngWarning);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
   if (png == nullptr) {
     std::snprintf(error.text, sizeof error.text, "out of memory");
     return false;
@@ -139,8 +138,8 @@ std::atomic<unsigned> temp_file_counter{0};
 // Writes the bytes to a fresh file beside `path` and renames it over `path`, so a failure
 // leaves either the old file or none, never half a file.
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const std::string temp_path = path + ".tmp." + std::to_string(::getpid()) + "." +
-                                std::to_string(temp_file_counter++);
+  const std::string temp_path =
+      path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(temp_file_counter++);
   const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
   if (fd < 0) ThrowDosError(errno, path, false);
   int error = 0;
@@ -185,11 +184,11 @@ void WritePng(const std::string& path, const Picture& picture) {
   for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
     if (picture.pixels[i] >= kPaletteSize) {
       const auto width = static_cast<std::size_t>(picture.width);
-      throw FatalError{"palette number " + std::to_string(picture.pixels[i]) + " at " +
-                           At(static_cast<png_uint_32>(i % width),
-                              static_cast<png_uint_32>(i / width)) +
-                           " is not one of the 16 EGA colours",
-                       path};
+      throw FatalError{
+          "palette number " + std::to_string(picture.pixels[i]) + " at " +
+              At(static_cast<png_uint_32>(i % width), static_cast<png_uint_32>(i / width)) +
+              " is not one of the 16 EGA colours",
+          path};
     }
   }
   std::vector<std::uint8_t> bytes;
@@ -243,9 +242,9 @@ Picture ReadPng(const std::string& path) {
         ++colour;
       }
       if (colour == kPaletteSize) {
-        throw FatalError{"colour " + HexColour(rgba) + " at " + At(x, y) +
-                             " is not one of the 16 EGA colours",
-                         path};
+        throw FatalError{
+            "colour " + HexColour(rgba) + " at " + At(x, y) + " is not one of the 16 EGA colours",
+            path};
       }
       picture.pixels[index] = static_cast<std::uint8_t>(colour);
     }

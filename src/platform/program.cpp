@@ -99,7 +99,9 @@ std::unique_ptr<Backend> BackendFromEnvironment() {
   return MakeSdlBackend();
 }
 
-void ResetPresentation() { PresentedGeneration().reset(); }
+void ResetPresentation() {
+  PresentedGeneration().reset();
+}
 
 void PresentIfChanged() {
   Backend& backend = ActiveBackend();

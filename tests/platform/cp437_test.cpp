@@ -12,6 +12,7 @@ TEST(Cp437FromUtf8, TypedTextBecomesCodePage437Keys) {
     std::string utf8;
     std::string cp437;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"Anna 1994!~", "Anna 1994!~"},
       {"\xC3\xBC\xC3\xA9\xC3\x87", "\x81\x82\x80"},   // u-umlaut, e-acute, C-cedilla
@@ -24,6 +25,7 @@ TEST(Cp437FromUtf8, TypedTextBecomesCodePage437Keys) {
       {"x\xC3" "y\x80z\xC0\xAF\xED\xA0\x80!", "xyz!"},   // malformed, overlong, surrogate
       {"\xE2\x96", ""},                                // cut short
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(platform::Cp437FromUtf8(c.utf8), c.cp437) << c.utf8;
   }

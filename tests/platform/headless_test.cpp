@@ -1,5 +1,3 @@
-#include "platform/headless/headless_backend.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +10,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/screen.h"
@@ -61,7 +60,9 @@ class CountingBackend final : public platform::Backend {
   BackendLog& log_;
 };
 
-float Ticks(double ticks) { return static_cast<float>(ticks / kPitTicksPerSecond); }
+float Ticks(double ticks) {
+  return static_cast<float>(ticks / kPitTicksPerSecond);
+}
 
 TEST(Presentation, PollsAndClockReadingsPresentOnlyAChangedPicture) {
   BackendLog log;
@@ -104,9 +105,9 @@ TEST(Clock, ReadingsAreRoundedDownToTimerTicks) {
   log.clock_readings = {0.0, 0.0549, 0.0550, 100.0, 86399.95, 86399.999};
   platform::UseBackend(std::make_unique<CountingBackend>(log));
   EXPECT_EQ(SecondsSinceMidnight(), 0.0f);
-  EXPECT_EQ(SecondsSinceMidnight(), 0.0f);        // just short of the first tick
-  EXPECT_EQ(SecondsSinceMidnight(), Ticks(1));    // 0.0549 s
-  EXPECT_EQ(SecondsSinceMidnight(), Ticks(1820));  // 99.9643 s
+  EXPECT_EQ(SecondsSinceMidnight(), 0.0f);            // just short of the first tick
+  EXPECT_EQ(SecondsSinceMidnight(), Ticks(1));        // 0.0549 s
+  EXPECT_EQ(SecondsSinceMidnight(), Ticks(1820));     // 99.9643 s
   EXPECT_EQ(SecondsSinceMidnight(), Ticks(1573041));  // 86399.908 s
   EXPECT_EQ(SecondsSinceMidnight(), Ticks(1573042));  // 86399.963 s, the day's last tick
   EXPECT_LT(Ticks(1573042), 86400.0f);
@@ -133,17 +134,17 @@ TEST(HeadlessClock, TicksOnePerReadingAndRunsPastMidnightIntoTheNextDay) {
 }
 
 TEST(HeadlessClock, ClockSettingMustBeARealDateAndTime) {
-  const std::optional<platform::ClockReading> leap = platform::ParseClockSetting(
-      "2024-02-29 23:59:58");
+  const std::optional<platform::ClockReading> leap =
+      platform::ParseClockSetting("2024-02-29 23:59:58");
   ASSERT_TRUE(leap);
   EXPECT_EQ(leap->year, 2024);
   EXPECT_EQ(leap->month, 2);
   EXPECT_EQ(leap->day, 29);
   EXPECT_EQ(leap->seconds_since_midnight, 86398.0);
-  for (const char* bad : {"2026-02-29 10:00:00", "2026-13-01 10:00:00", "2026-12-31 24:00:00",
-                          "2026-12-31 23:60:00", "2026-12-31 23:59:60", "2026-12-31T23:59:59",
-                          "2026-12-31 23:59", "2026-1-31 23:59:59", " 2026-12-31 23:59:5",
-                          "2026-12-31 23:59:59 ", ""}) {
+  for (const char* bad :
+       {"2026-02-29 10:00:00", "2026-13-01 10:00:00", "2026-12-31 24:00:00", "2026-12-31 23:60:00",
+        "2026-12-31 23:59:60", "2026-12-31T23:59:59", "2026-12-31 23:59", "2026-1-31 23:59:59",
+        " 2026-12-31 23:59:5", "2026-12-31 23:59:59 ", ""}) {
     EXPECT_FALSE(platform::ParseClockSetting(bad)) << bad;
   }
 }
@@ -174,9 +175,15 @@ TEST(RunProgram, ReportsHowTheRunEndedAndAlwaysSavesTheScreenshot) {
       {"returns", [] {}, 0, ""},
       {"exits", [] { throw ProgramExit{5}; }, 5, ""},
       {"fails on a file",
-       [] { throw FatalError{"Disk full", "X"}; }, 1, "dropline: Disk full: X\n"},
+       [] {
+         throw FatalError{"Disk full", "X"};
+       },
+       1, "dropline: Disk full: X\n"},
       {"fails without a file",
-       [] { throw FatalError{"Bad file mode", ""}; }, 1, "dropline: Bad file mode\n"},
+       [] {
+         throw FatalError{"Bad file mode", ""};
+       },
+       1, "dropline: Bad file mode\n"},
       {"runs out of keys",
        [] {
          while (PollKey() != "q") {

@@ -32,7 +32,9 @@ std::vector<std::string> KeysOf(const std::string& text) {
   return keys;
 }
 
-std::string Extended(int scan_code) { return std::string{'\0', static_cast<char>(scan_code)}; }
+std::string Extended(int scan_code) {
+  return std::string{'\0', static_cast<char>(scan_code)};
+}
 
 TEST(KeyScriptParse, NamesCharactersAndTypedText) {
   const std::string script =
@@ -42,11 +44,11 @@ TEST(KeyScriptParse, NamesCharactersAndTypedText) {
       "key y\nkey E\nkey 2\nkey #\n"
       "type Hi, Bo \n";
   const std::vector<std::string> expected = {
-      "\r", "\x1b", "\b", "\t", " ", " ",
+      "\r",         "\x1b",       "\b",         "\t",         " ",          " ",
       Extended(71), Extended(72), Extended(73), Extended(75), Extended(77), Extended(79),
-      Extended(80), Extended(81), Extended(82), Extended(83),
-      "y", "E", "2", "#",
-      "H", "i", ",", " ", "B", "o", " "};
+      Extended(80), Extended(81), Extended(82), Extended(83), "y",          "E",
+      "2",          "#",          "H",          "i",          ",",          " ",
+      "B",          "o",          " "};
   EXPECT_EQ(KeysOf(script), expected);
 }
 

@@ -1,5 +1,3 @@
-#include "platform/png_file.h"
-
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/png_file.h"
 #include "support/temp_drive.h"
 
 namespace {

@@ -28,11 +28,11 @@ TEST(SquareWave, TonesBecomeSquareWavesOfTheirLengthThenSilence) {
   const std::vector<std::int16_t> samples = Pull(wave, 40, 5);  // blocks cut through tones
   const std::int16_t h = kLevel;
   const std::int16_t l = -kLevel;
-  const std::vector<std::int16_t> expected = {
-      h, h, h, h, l, l, l, l, h, h, h, h, l, l, l, l,  // 1000 Hz
-      0, 0, 0, 0, 0, 0, 0, 0,                          // rest
-      h, h, l, l, h, h, l, l,                          // 2000 Hz
-      0, 0, 0, 0, 0, 0, 0, 0};                         // nothing queued
+  const std::vector<std::int16_t> expected = {h, h, h, h, l, l, l, l,
+                                              h, h, h, h, l, l, l, l,   // 1000 Hz
+                                              0, 0, 0, 0, 0, 0, 0, 0,   // rest
+                                              h, h, l, l, h, h, l, l,   // 2000 Hz
+                                              0, 0, 0, 0, 0, 0, 0, 0};  // nothing queued
   EXPECT_EQ(samples, expected);
   EXPECT_TRUE(wave.Idle());
 }

@@ -30,8 +30,8 @@ class VirtualClock {
     ++ticks_read_;
     const double whole_days = std::floor(seconds / kSecondsPerDay);
     seconds -= whole_days * kSecondsPerDay;
-    const std::chrono::year_month_day date{
-        start_day_ + std::chrono::days{static_cast<int>(whole_days)}};
+    const std::chrono::year_month_day date{start_day_ +
+                                           std::chrono::days{static_cast<int>(whole_days)}};
     ClockReading reading;
     reading.year = static_cast<int>(date.year());
     reading.month = static_cast<int>(static_cast<unsigned>(date.month()));
@@ -100,8 +100,8 @@ std::string ReadWholeFile(const std::string& path) {
 
 std::optional<ClockReading> ParseClockSetting(std::string_view text) {
   // YYYY-MM-DD HH:MM:SS
-  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
-      text[13] != ':' || text[16] != ':' || !IsDigitAt(text, 0, 4) || !IsDigitAt(text, 5, 2) ||
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
+      text[16] != ':' || !IsDigitAt(text, 0, 4) || !IsDigitAt(text, 5, 2) ||
       !IsDigitAt(text, 8, 2) || !IsDigitAt(text, 11, 2) || !IsDigitAt(text, 14, 2) ||
       !IsDigitAt(text, 17, 2)) {
     return std::nullopt;

@@ -30,7 +30,9 @@ constexpr std::array<NamedKey, 15> kNamedKeys = {{
 }};
 // clang-format on
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);

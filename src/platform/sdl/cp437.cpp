@@ -49,7 +49,7 @@ std::optional<char32_t> TakeCharacter(std::string_view& text) {
     text.remove_prefix(1);
     return lead;
   }
-  int extra = 0;          // continuation bytes that follow the lead byte
+  int extra = 0;  // continuation bytes that follow the lead byte
   char32_t c = 0;
   char32_t smallest = 0;  // anything below is an overlong form
   if ((lead & 0xE0) == 0xC0) {

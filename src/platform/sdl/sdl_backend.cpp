@@ -170,9 +170,9 @@ class Speaker {
     double total_ms = 0;
     for (const Note& note : notes) total_ms += std::max(0.0, note.duration_ms);
     const auto now = SteadyClock::now();
-    silent_until_ = std::max(silent_until_, now) +
-                    std::chrono::duration_cast<SteadyClock::duration>(
-                        std::chrono::duration<double, std::milli>(total_ms));
+    silent_until_ =
+        std::max(silent_until_, now) + std::chrono::duration_cast<SteadyClock::duration>(
+                                           std::chrono::duration<double, std::milli>(total_ms));
   }
 
   bool Idle() const {
@@ -350,8 +350,7 @@ class SdlBackend final : public Backend {
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
       refresh_hz = mode.refresh_rate;
     }
-    return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::seconds(1)) /
-           refresh_hz;
+    return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::seconds(1)) / refresh_hz;
   }
 
   void CreateTexture() {
@@ -461,11 +460,13 @@ class SdlBackend final : public Backend {
   SteadyClock::duration frame_time_{};
   SteadyClock::time_point last_clock_reading_{};
   SteadyClock::time_point last_activity_ = SteadyClock::now();  // last event or new picture
-  std::deque<std::string> keys_;  // the keyboard buffer
+  std::deque<std::string> keys_;                                // the keyboard buffer
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
+std::unique_ptr<Backend> MakeSdlBackend() {
+  return std::make_unique<SdlBackend>();
+}
 
 }  // namespace platform

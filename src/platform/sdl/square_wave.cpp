@@ -43,8 +43,8 @@ void SquareWave::Fill(std::span<std::int16_t> samples) {
       return;
     }
     Tone& tone = tones_.front();
-    const auto count = static_cast<std::size_t>(
-        std::min<std::int64_t>(tone.samples_left, static_cast<std::int64_t>(samples.size() - done)));
+    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(
+        tone.samples_left, static_cast<std::int64_t>(samples.size() - done)));
     // Above half the sample rate a square wave cannot be made; such a tone sounds as silence.
     const bool audible = tone.frequency_hz > 0 && tone.frequency_hz * 2 < sample_rate_hz_;
     const double step = tone.frequency_hz / sample_rate_hz_;
@@ -53,7 +53,8 @@ void SquareWave::Fill(std::span<std::int16_t> samples) {
         samples[done + i] = 0;
         continue;
       }
-      samples[done + i] = phase_ < kHalfPeriod ? amplitude_ : static_cast<std::int16_t>(-amplitude_);
+      samples[done + i] =
+          phase_ < kHalfPeriod ? amplitude_ : static_cast<std::int16_t>(-amplitude_);
       phase_ += step;
       if (phase_ >= 1) phase_ -= 1;
     }
