@@ -1,6 +1,7 @@
 #include "platform/screen.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -61,8 +62,11 @@ void FillRect(int x1, int y1, int x2, int y2, std::uint8_t colour) {
   const int right = std::min(std::max(x1, x2), kScreenWidth - 1);
   const int top = std::max(std::min(y1, y2), 0);
   const int bottom = std::min(std::max(y1, y2), kScreenHeight - 1);
+  if (left > right || top > bottom) return;
+  platform::Page& page = Page0();
   for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x) Page0()[PixelIndex(x, y)] = colour;
+    const auto row = page.begin() + static_cast<std::ptrdiff_t>(PixelIndex(left, y));
+    std::fill(row, row + (right - left + 1), colour);
   }
 }
 
