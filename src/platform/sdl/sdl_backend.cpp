@@ -246,6 +246,11 @@ class SdlBackend final : public Backend {
  public:
   SdlBackend() : library_(std::make_unique<SdlLibrary>()) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour: sharp pixels
+    // A 640 x 350 picture that changes only on a move needs no GPU: SDL's software renderer,
+    // drawing straight into the window, starts in a fraction of the time and memory that
+    // loading an OpenGL driver takes. SDL_RENDER_DRIVER in the environment still wins.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     SDL_SetHint(SDL_HINT_APP_NAME, kWindowTitle);
     const auto [width, height] = InitialWindowSize();
     window_.reset(SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
