@@ -1,0 +1,77 @@
+// Runs the game as `dropline` does (local play, in the current directory as the drive) on the
+// window backend, and ends it as soon as the first picture that is not all black -- the board
+// screen with the first question -- has been presented. Prints the milliseconds from LAUNCH_NS (CLOCK_REALTIME in
+// nanoseconds, taken by the caller just before it started this process) to that moment:
+//
+//   dropline-bench-startup LAUNCH_NS
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "game/driver.h"
+#include "platform/backend.h"
+#include "platform/errors.h"
+#include "platform/program.h"
+#include "platform/sdl/sdl_backend.h"
+
+namespace {
+
+long long RealtimeNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// The window backend, stopping the run after its first presentation.
+class FirstFrameBackend : public platform::Backend {
+ public:
+  FirstFrameBackend(std::unique_ptr<platform::Backend> inner, long long launch_ns)
+      : inner_(std::move(inner)), launch_ns_(launch_ns) {}
+
+  void Present(const platform::Page& page) override {
+    inner_->Present(page);
+    // Start-up reads the clock before the board is drawn; that shows a black screen.
+    if (std::all_of(page.begin(), page.end(), [](std::uint8_t colour) { return colour == 0; })) {
+      return;
+    }
+    const double elapsed_ms = static_cast<double>(RealtimeNanoseconds() - launch_ns_) / 1e6;
+    std::printf("%.2f\n", elapsed_ms);
+    throw ProgramExit{0};
+  }
+  std::string PollKey() override { return inner_->PollKey(); }
+  void QueueSound(const std::vector<platform::Note>& notes, bool background) override {
+    inner_->QueueSound(notes, background);
+  }
+  platform::ClockReading ReadClock() override { return inner_->ReadClock(); }
+  void HoldFrame() override { inner_->HoldFrame(); }
+  void Shutdown() override { inner_->Shutdown(); }
+
+ private:
+  std::unique_ptr<platform::Backend> inner_;
+  long long launch_ns_;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: dropline-bench-startup LAUNCH_NS\n");
+    return 2;
+  }
+  const long long launch_ns = std::atoll(argv[1]);
+  ::unsetenv("DROPLINE_KEYS");  // the window backend is what is measured
+  try {
+    platform::UseBackend(
+        std::make_unique<FirstFrameBackend>(platform::MakeSdlBackend(), launch_ns));
+  } catch (const FatalError& error) {
+    std::fprintf(stderr, "dropline-bench-startup: %s\n", error.message.c_str());
+    return 1;
+  }
+  return platform::RunProgram([] { StartUp(""); });
+}
