@@ -8,6 +8,7 @@
 #include "incoming/mail_play.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
+#include "platform/keyboard.h"
 #include "platform/record_file.h"
 #include "platform/screen.h"
 #include "game/random.h"
@@ -19,8 +20,6 @@ namespace {
 // Default colours of slots 1..4: light red, yellow, light green, light cyan.
 constexpr std::array<int, 5> kDefaultColour = {0, 12, 14, 10, 11};
 // clang-format on
-
-std::string ScanCode(int code) { return std::string(1, static_cast<char>(code)); }
 
 }  // namespace
 
@@ -42,16 +41,16 @@ void StartUp(const std::string& commandLine) {
   CommandLineText = commandLine;
   MessageLines.assign(kMessageLineLimit + 1, std::string());
   TitleText = "DREX Dropline V1.1";
-  KeyLeft = ScanCode(75);
-  KeyRight = ScanCode(77);
-  KeyUp = ScanCode(72);
-  KeyDown = ScanCode(80);
-  KeyHome = ScanCode(71);
-  KeyEnd = ScanCode(79);
-  KeyPgUp = ScanCode(73);
-  KeyPgDn = ScanCode(81);
-  KeyIns = ScanCode(82);
-  KeyDel = ScanCode(83);
+  KeyLeft = std::string(1, platform::kScanLeft);
+  KeyRight = std::string(1, platform::kScanRight);
+  KeyUp = std::string(1, platform::kScanUp);
+  KeyDown = std::string(1, platform::kScanDown);
+  KeyHome = std::string(1, platform::kScanHome);
+  KeyEnd = std::string(1, platform::kScanEnd);
+  KeyPgUp = std::string(1, platform::kScanPgUp);
+  KeyPgDn = std::string(1, platform::kScanPgDn);
+  KeyIns = std::string(1, platform::kScanIns);
+  KeyDel = std::string(1, platform::kScanDel);
   SeedRandom(SecondsSinceMidnight());
 
   SetUpScreen();

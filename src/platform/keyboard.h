@@ -11,3 +11,24 @@ std::string PollKey();
 // The key in capitals: a one-character key "a".."z" becomes "A".."Z"; every other key, and the
 // scan code of an extended key, stays as it is, so no key can turn into another.
 std::string UpperCaseKey(std::string key);
+
+namespace platform {
+
+// clang-format off
+// Scan codes of the PC keyboard's extended keys: the second character of their key strings.
+inline constexpr char kScanHome  = 71;
+inline constexpr char kScanUp    = 72;
+inline constexpr char kScanPgUp  = 73;
+inline constexpr char kScanLeft  = 75;
+inline constexpr char kScanRight = 77;
+inline constexpr char kScanEnd   = 79;
+inline constexpr char kScanDown  = 80;
+inline constexpr char kScanPgDn  = 81;
+inline constexpr char kScanIns   = 82;
+inline constexpr char kScanDel   = 83;
+// clang-format on
+
+// The key string of an extended key: NUL followed by its scan code.
+inline std::string ExtendedKey(char scan_code) { return std::string{'\0', scan_code}; }
+
+}  // namespace platform

@@ -11,15 +11,12 @@ std::string EditExit;
 
 namespace {
 
-// clang-format off
-// Scan codes of the extended keys the editor knows (PC keyboard, second byte of the key).
-constexpr char kScanHome  = 71;
-constexpr char kScanLeft  = 75;
-constexpr char kScanRight = 77;
-constexpr char kScanEnd   = 79;
-constexpr char kScanIns   = 82;
-constexpr char kScanDel   = 83;
-// clang-format on
+using platform::kScanDel;
+using platform::kScanEnd;
+using platform::kScanHome;
+using platform::kScanIns;
+using platform::kScanLeft;
+using platform::kScanRight;
 
 constexpr char kBackspace = 8;
 constexpr char kEnter = 13;

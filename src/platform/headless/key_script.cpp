@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/errors.h"
+#include "platform/keyboard.h"
 
 namespace platform {
 namespace {
@@ -15,20 +16,30 @@ constexpr int kScriptExhaustedStatus = 3;
 
 struct NamedKey {
   std::string_view name;
-  std::string_view key;
+  std::string key;
 };
 
-// clang-format off
 // Ordinary keys by their character; extended keys as NUL + the PC keyboard's scan code.
-constexpr std::array<NamedKey, 15> kNamedKeys = {{
-    {"Enter", "\r"},            {"Esc", "\x1b"},            {"Backspace", "\b"},
-    {"Tab", "\t"},              {"Space", " "},
-    {"Home", {"\0\x47", 2}},    {"Up", {"\0\x48", 2}},      {"PgUp", {"\0\x49", 2}},
-    {"Left", {"\0\x4b", 2}},    {"Right", {"\0\x4d", 2}},   {"End", {"\0\x4f", 2}},
-    {"Down", {"\0\x50", 2}},    {"PgDn", {"\0\x51", 2}},    {"Ins", {"\0\x52", 2}},
-    {"Del", {"\0\x53", 2}},
-}};
-// clang-format on
+const std::array<NamedKey, 15>& NamedKeys() {
+  static const std::array<NamedKey, 15> keys = {{
+      {"Enter", "\r"},
+      {"Esc", "\x1b"},
+      {"Backspace", "\b"},
+      {"Tab", "\t"},
+      {"Space", " "},
+      {"Home", ExtendedKey(kScanHome)},
+      {"Up", ExtendedKey(kScanUp)},
+      {"PgUp", ExtendedKey(kScanPgUp)},
+      {"Left", ExtendedKey(kScanLeft)},
+      {"Right", ExtendedKey(kScanRight)},
+      {"End", ExtendedKey(kScanEnd)},
+      {"Down", ExtendedKey(kScanDown)},
+      {"PgDn", ExtendedKey(kScanPgDn)},
+      {"Ins", ExtendedKey(kScanIns)},
+      {"Del", ExtendedKey(kScanDel)},
+  }};
+  return keys;
+}
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -57,7 +68,7 @@ std::optional<std::string> KeyStringForName(std::string_view name) {
   // "key  " (a space) is one character as it stands; otherwise blanks around a name go.
   if (name.size() != 1) name = TrimBlanks(name);
   if (name.size() == 1) return std::string(name);
-  for (const NamedKey& named : kNamedKeys) {
+  for (const NamedKey& named : NamedKeys()) {
     if (EqualsIgnoringCase(name, named.name)) return std::string(named.key);
   }
   return std::nullopt;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/keyboard.h"
 #include "platform/sdl/cp437.h"
 #include "platform/sdl/square_wave.h"
 
@@ -66,22 +67,22 @@ constexpr char kTab = '\t';
 // clang-format off
 // Extended keys: NUL + the PC keyboard's scan code. The keypad gives them with Num Lock off;
 // with it on, the keypad types digits, which arrive as text.
-struct ExtendedKey {
+struct ExtendedKeyMapping {
   SDL_Scancode scancode;
   bool keypad;
   char scan_code;
 };
-constexpr std::array<ExtendedKey, 20> kExtendedKeys = {{
-    {SDL_SCANCODE_HOME, false, 71},  {SDL_SCANCODE_UP, false, 72},
-    {SDL_SCANCODE_PAGEUP, false, 73}, {SDL_SCANCODE_LEFT, false, 75},
-    {SDL_SCANCODE_RIGHT, false, 77}, {SDL_SCANCODE_END, false, 79},
-    {SDL_SCANCODE_DOWN, false, 80},  {SDL_SCANCODE_PAGEDOWN, false, 81},
-    {SDL_SCANCODE_INSERT, false, 82}, {SDL_SCANCODE_DELETE, false, 83},
-    {SDL_SCANCODE_KP_7, true, 71},   {SDL_SCANCODE_KP_8, true, 72},
-    {SDL_SCANCODE_KP_9, true, 73},   {SDL_SCANCODE_KP_4, true, 75},
-    {SDL_SCANCODE_KP_6, true, 77},   {SDL_SCANCODE_KP_1, true, 79},
-    {SDL_SCANCODE_KP_2, true, 80},   {SDL_SCANCODE_KP_3, true, 81},
-    {SDL_SCANCODE_KP_0, true, 82},   {SDL_SCANCODE_KP_PERIOD, true, 83},
+constexpr std::array<ExtendedKeyMapping, 20> kExtendedKeys = {{
+    {SDL_SCANCODE_HOME, false, kScanHome},  {SDL_SCANCODE_UP, false, kScanUp},
+    {SDL_SCANCODE_PAGEUP, false, kScanPgUp}, {SDL_SCANCODE_LEFT, false, kScanLeft},
+    {SDL_SCANCODE_RIGHT, false, kScanRight}, {SDL_SCANCODE_END, false, kScanEnd},
+    {SDL_SCANCODE_DOWN, false, kScanDown},  {SDL_SCANCODE_PAGEDOWN, false, kScanPgDn},
+    {SDL_SCANCODE_INSERT, false, kScanIns}, {SDL_SCANCODE_DELETE, false, kScanDel},
+    {SDL_SCANCODE_KP_7, true, kScanHome},   {SDL_SCANCODE_KP_8, true, kScanUp},
+    {SDL_SCANCODE_KP_9, true, kScanPgUp},   {SDL_SCANCODE_KP_4, true, kScanLeft},
+    {SDL_SCANCODE_KP_6, true, kScanRight},   {SDL_SCANCODE_KP_1, true, kScanEnd},
+    {SDL_SCANCODE_KP_2, true, kScanDown},   {SDL_SCANCODE_KP_3, true, kScanPgDn},
+    {SDL_SCANCODE_KP_0, true, kScanIns},   {SDL_SCANCODE_KP_PERIOD, true, kScanDel},
 }};
 // clang-format on
 
@@ -102,10 +103,10 @@ std::optional<std::string> KeyStringForKeyDown(const SDL_Keysym& key) {
       break;
   }
   const bool num_lock = (key.mod & KMOD_NUM) != 0;
-  for (const ExtendedKey& extended : kExtendedKeys) {
+  for (const ExtendedKeyMapping& extended : kExtendedKeys) {
     if (extended.scancode != key.scancode) continue;
     if (extended.keypad && num_lock) return std::nullopt;
-    return std::string{'\0', extended.scan_code};
+    return ExtendedKey(extended.scan_code);
   }
   return std::nullopt;
 }
