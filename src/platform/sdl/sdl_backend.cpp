@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -43,9 +44,8 @@ constexpr int kFallbackRefreshHz = 60;
 constexpr auto kIdleAfter = std::chrono::seconds(1);
 constexpr auto kIdlePollWait = milliseconds(100);
 constexpr auto kHoldFrameTime = milliseconds(40);
-// Clock readings closer together than this are a busy wait; each then sleeps a little.
+// Clock readings closer together than this are a busy wait (the game watching the clock).
 constexpr auto kBusyClockGap = milliseconds(2);
-constexpr auto kBusyClockSleep = milliseconds(1);
 // How often a foreground tune's end is looked for.
 constexpr auto kSoundPollTime = milliseconds(5);
 
@@ -311,12 +311,22 @@ class SdlBackend final : public Backend {
 
   ClockReading ReadClock() override {
     const auto now = SteadyClock::now();
-    if (now - last_clock_reading_ < kBusyClockGap) std::this_thread::sleep_for(kBusyClockSleep);
-    HandleWaitingEvents();
-    ShowIfDue();
+    ClockReading reading = LocalClockNow();
+    if (now - last_clock_reading_ < kBusyClockGap) {
+      // The game's clock only moves on timer ticks, so a busy reader sees nothing new before
+      // the next one: sleep until then (handling events), instead of spinning.
+      const double seconds = reading.seconds_since_midnight;
+      const double next_tick = (std::floor(seconds * kPitTicksPerSecond) + 1) / kPitTicksPerSecond;
+      const auto until_tick = std::chrono::duration<double>(next_tick - seconds);
+      WaitUntil(now + std::chrono::duration_cast<SteadyClock::duration>(until_tick), nullptr);
+      reading = LocalClockNow();
+    } else {
+      HandleWaitingEvents();
+      ShowIfDue();
+    }
     if (speaker_) speaker_->CloseWhenQuiet();
     last_clock_reading_ = SteadyClock::now();
-    return LocalClockNow();
+    return reading;
   }
 
   void HoldFrame() override {
