@@ -34,16 +34,23 @@ constexpr std::array<Point, 5> kTurnMarker = {{
 }};
 // clang-format on
 
-int PointerLeft(int column) { return 31 * column + 14; }
-int PointerRight(int column) { return 31 * column + 45; }
+int PointerLeft(int column) {
+  return 31 * column + 14;
+}
+int PointerRight(int column) {
+  return 31 * column + 45;
+}
 
 void FillCell(int row, int column, int colour) {
   const auto [x, y] = CellCentre(row, column);
   FloodFill(x, y, colour, kHoleBorder);
 }
 
+bool CurrentPlayerHasASlot() {
+  return CurrentPlayer >= 1 && CurrentPlayer <= 4;
+}
+
 void FillTurnMarker(int colour) {
-  if (CurrentPlayer < 1 || CurrentPlayer > 4) return;
   const Point p = kTurnMarker[static_cast<std::size_t>(CurrentPlayer)];
   FloodFill(p.x, p.y, colour, kMarkerBorder);
 }
@@ -58,25 +65,35 @@ void ChooseColumn() {
   for (;;) {
     key = UpperCaseKey(PollKey());
     if (key.empty()) continue;
-    if (key.size() > 1) key = key.substr(key.size() - 1);
+    // Only an extended key is shortened to its scan code and compared with the arrow keys:
+    // the letters "K" and "M" carry the same codes as Left and Right and are ignored.
+    const bool extended = key.size() > 1;
+    if (extended) key = key.substr(key.size() - 1);
     int step = 0;
-    if (key == KeyLeft && CurrentColumn > 1) step = -1;
-    if (key == KeyRight && CurrentColumn < kBoardColumns) step = 1;
+    if (extended && key == KeyLeft && CurrentColumn > 1) step = -1;
+    if (extended && key == KeyRight && CurrentColumn < kBoardColumns) step = 1;
     if (step != 0) {
-      DrawLine(PointerLeft(CurrentColumn), kPointerTop, PointerRight(CurrentColumn),
-               kPointerBottom, 0, LineKind::FilledBox);
+      DrawLine(PointerLeft(CurrentColumn), kPointerTop, PointerRight(CurrentColumn), kPointerBottom,
+               0, LineKind::FilledBox);
       CurrentColumn = CurrentColumn + step;
       PutImage(PointerLeft(CurrentColumn), kPointerTop, pointer, 0);
     }
-    if (key == "\r" || key == "\x1b") break;
+    if (!extended && (key == "\r" || key == "\x1b")) break;
   }
   PutImage(PointerLeft(CurrentColumn), kPointerTop, pointer, 0);
   if (key == "\x1b") CurrentColumn = kEscapedColumn;
 }
 
-void ShowTurnMarker() { FillTurnMarker(PlayerTable.colour[static_cast<std::size_t>(CurrentPlayer)]); }
+// A player number outside the four slots (from a damaged mail game) has no marker to fill.
+void ShowTurnMarker() {
+  if (CurrentPlayerHasASlot()) {
+    FillTurnMarker(PlayerTable.colour[static_cast<std::size_t>(CurrentPlayer)]);
+  }
+}
 
-void ClearTurnMarker() { FillTurnMarker(0); }
+void ClearTurnMarker() {
+  if (CurrentPlayerHasASlot()) FillTurnMarker(0);
+}
 
 void AnimateDrop(int column, int landingRow, int colour) {
   for (int i = 0; i <= landingRow - 1; ++i) {

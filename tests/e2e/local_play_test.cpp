@@ -17,7 +17,9 @@ using test_support::PixelOf;
 using test_support::ReadShot;
 using test_support::ShotPath;
 
-std::pair<int, int> Centre(int row, int column) { return {31 * column + 32, 30 * row + 24}; }
+std::pair<int, int> Centre(int row, int column) {
+  return {31 * column + 32, 30 * row + 24};
+}
 
 int CellColour(const platform::Page& page, int row, int column) {
   const auto [x, y] = Centre(row, column);
@@ -123,7 +125,8 @@ TEST_F(LocalPlay, EscAtAQuestionEndsAtOnceWithoutClearingTheScreen) {
   for (int column : {3, 4, 3, 4, 3, 4, 3}) script.Drop(column);
   script.Key("Esc");
 
-  const auto run = test_support::RunGame(play_.path(), script.text(), {{"DROPLINE_SCREENSHOT", end}});
+  const auto run =
+      test_support::RunGame(play_.path(), script.text(), {{"DROPLINE_SCREENSHOT", end}});
   ASSERT_EQ(run.status, 0) << run.stderr_text;
   // Nothing after the answer happened: no new board, the won game is still on the screen.
   const platform::Page page = ReadShot(end);
@@ -133,10 +136,10 @@ TEST_F(LocalPlay, EscAtAQuestionEndsAtOnceWithoutClearingTheScreen) {
 
 TEST_F(LocalPlay, AFullBoardPlaysTuneTwoAndTheNextGameAsksEverythingAgain) {
   // 80 moves of two players that fill the board without four in a line anywhere.
-  const std::vector<int> moves = {
-      1, 2, 2, 7, 4, 6, 6, 5, 1, 9, 9, 4, 8, 8, 7, 10, 5, 10, 3, 1, 7, 10, 4, 6, 8, 3, 9,
-      3, 4, 5, 1, 3, 6, 5, 7, 9, 10, 8, 2, 10, 9, 9, 8, 7, 3, 7, 4, 10, 2, 2, 5, 6, 8, 4, 6, 2,
-      3, 5, 1, 10, 6, 7, 4, 5, 3, 9, 8, 2, 1, 8, 4, 5, 6, 9, 7, 3, 10, 1, 2, 1};
+  const std::vector<int> moves = {1, 2,  2, 7, 4, 6, 6, 5,  1, 9, 9, 4, 8, 8, 7, 10, 5,  10, 3, 1,
+                                  7, 10, 4, 6, 8, 3, 9, 3,  4, 5, 1, 3, 6, 5, 7, 9,  10, 8,  2, 10,
+                                  9, 9,  8, 7, 3, 7, 4, 10, 2, 2, 5, 6, 8, 4, 6, 2,  3,  5,  1, 10,
+                                  6, 7,  4, 5, 3, 9, 8, 2,  1, 8, 4, 5, 6, 9, 7, 3,  10, 1,  2, 1};
   const std::vector<std::string> final_board = {"2121211221", "2211212122", "1212212122",
                                                 "1211122112", "1121211221", "2121221112",
                                                 "1122111212", "1211222122"};
@@ -181,19 +184,74 @@ TEST_F(LocalPlay, AFullBoardPlaysTuneTwoAndTheNextGameAsksEverythingAgain) {
   EXPECT_EQ(test_support::TextAt(second, 22, 3, 44), "Game over, player 1 won.  Another Go (Y/N)");
 }
 
-TEST_F(LocalPlay, AFullColumnAsksTheSamePlayerAgain) {
+TEST_F(LocalPlay, AFullColumnAsksTheSamePlayerAgainWithThePointerStillThere) {
   const std::string shot = ShotPath("after");
+  const std::string before = ShotPath("before");
   Script script;
   script.Players({"ANNA", "BORIS"});
   // Column 1 filled 1,2,1,2,... by alternate turns, then player 1 tries it again.
   for (int i = 0; i < 8; ++i) script.Drop(1);
-  script.Drop(1).Shot(shot).Drop(2).Key("Esc").Key("N");
+  script.Shot(before).Drop(1).Shot(shot).Drop(2).Key("Esc").Key("N");
 
   const auto run = test_support::RunGame(play_.path(), script.text(), {});
   ASSERT_EQ(run.status, 0) << run.stderr_text;
   const platform::Page page = ReadShot(shot);
   EXPECT_EQ(PixelOf(page, 610, 40), 12);  // still player 1's turn
   EXPECT_EQ(PixelOf(page, 435, 135), 0);
+  // Nothing was drawn or said: the screen is as it was before the rejected drop.
+  EXPECT_TRUE(test_support::PagesEqual(ReadShot(before), page));
+}
+
+TEST_F(LocalPlay, OtherKeysRepeatTheCountQuestionAndABlankNameIsAskedAgain) {
+  const std::string asked_again = ShotPath("again");
+  const std::string blank_name = ShotPath("blank");
+  Script script;
+  for (const char* key : {"1", "5", "x", "Up", "Left"}) script.Key(key);
+  script.Shot(asked_again).Key("3");
+  script.Key("Enter").Shot(blank_name);  // player 1 leaves the name blank
+  script.Type("ANNA").Key("Enter").Type("BORIS").Key("Enter").Type("CLARA").Key("Enter");
+  const std::string question = ShotPath("question");
+  script.Key("Esc").Shot(question).Key("N");
+
+  const auto run = test_support::RunGame(play_.path(), script.text(), {});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(test_support::TextAt(ReadShot(asked_again), 22, 3, 43),
+            "How many players? 2, 3 or 4 (Enter for 2)");
+  const platform::Page page = ReadShot(blank_name);
+  EXPECT_EQ(test_support::TextAt(page, 23, 3, 17), "Player 1's Name");
+  EXPECT_EQ(test_support::CellInk(page, 23, 20), 14);  // the cursor is back at the field's start
+
+  // ANNA became player 1: slot 1 shows a player's face, not the empty-slot picture of slot 4,
+  // and no typed name reached the chooser as a drop.
+  const platform::Page end = ReadShot(question);
+  int differing = 0;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 88; ++x)
+      differing += PixelOf(end, 405 + x, 2 + y) != PixelOf(end, 543 + x, 245 + y);
+  }
+  EXPECT_GT(differing, 100);
+  for (int column = 1; column <= 10; ++column) EXPECT_EQ(CellColour(end, 8, column), 0);
+}
+
+TEST_F(LocalPlay, TheEightiethPieceThatCompletesALineWins) {
+  // 79 moves without four in a line; player 2's 80th piece in column 7 completes row 1.
+  const std::vector<int> moves = {
+      6, 7, 4, 4,  6,  10, 3, 3, 8, 1, 10, 5, 5, 7,  9, 9, 1,  2, 3, 9, 7, 1, 10, 5, 8, 6, 2,
+      1, 2, 3, 10, 4,  8,  4, 9, 6, 9, 7,  5, 8, 1,  9, 8, 10, 7, 6, 3, 3, 2, 5,  6, 2, 8, 7,
+      1, 1, 5, 2,  10, 3,  4, 2, 9, 7, 10, 5, 6, 10, 8, 1, 4,  6, 4, 4, 9, 5, 2,  8, 3, 7};
+  const std::string won = ShotPath("won");
+  Script script;
+  script.Players({"ANNA", "BORIS"});
+  for (int column : moves) script.Drop(column);
+  script.Shot(won).Key("N");
+
+  const auto run = test_support::RunGame(play_.path(), script.text(), {});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(run.sound_log, kWinTuneLog);
+  const platform::Page page = ReadShot(won);
+  EXPECT_EQ(test_support::TextAt(page, 22, 3, 44), "Game over, player 2 won.  Another Go (Y/N)");
+  for (int column = 4; column <= 8; ++column) EXPECT_EQ(CellColour(page, 1, column), 15);
+  EXPECT_EQ(CellColour(page, 1, 3), 12);
 }
 
 TEST(LocalPlayFaults, AMissingPictureEndsTheRunNamingTheFile) {

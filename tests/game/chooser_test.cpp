@@ -6,8 +6,8 @@
 
 #include "config/config_file.h"
 #include "game/board_screen.h"
-#include "game/game_state.h"
 #include "game/driver.h"
+#include "game/game_state.h"
 #include "platform/clock.h"
 #include "support/headless_session.h"
 #include "support/play_directory.h"
@@ -44,7 +44,7 @@ class ChooserTest : public testing::Test {
 };
 
 TEST_F(ChooserTest, EdgesLettersAndBackspaceChangeNothing) {
-  Start("key Left\nkey a\nkey 7\nkey Backspace\nkey Up\nkey Enter\n", 1);
+  Start("key Left\nkey a\nkey 7\nkey Backspace\nkey Up\nkey M\nkey m\nkey K\nkey Enter\n", 1);
   const platform::Page before = test_support::PageSnapshot();
   ChooseColumn();
   EXPECT_EQ(CurrentColumn, 1);
@@ -98,11 +98,15 @@ TEST_F(ChooserTest, TheWinningLineIsLitAndTheWaitSurvivesMidnight) {
     WinCol[i] = i + 2;
     WinRow[i] = 8;
   }
+  const float before = SecondsSinceMidnight();
   HighlightWin();  // would never end if the wait ignored the clock's return to 0
   for (int column = 3; column <= 7; ++column) EXPECT_EQ(CellColour(8, column), 15) << column;
   EXPECT_EQ(CellColour(8, 2), 0);
   EXPECT_EQ(CellColour(8, 8), 0);
-  EXPECT_LT(SecondsSinceMidnight(), 2.0f);
+  // One second passed, counted across midnight, and not much more (a tick is 1/18.2 s).
+  const float waited = SecondsSinceMidnight() + 86400.0f - before;
+  EXPECT_GE(waited, 1.0f);
+  EXPECT_LT(waited, 1.2f);
 }
 
 TEST_F(ChooserTest, TurnMarkersFillWithTheSlotColourAndClearToBlack) {
@@ -150,14 +154,14 @@ std::string OptionRecord(const std::string& text) {
 
 INSTANTIATE_TEST_SUITE_P(
     Chooser, PlayTuneTest,
-    testing::Values(
-        TuneCase{"local play always", "", "", 1, std::string("MB\n") + kWinTune + "\n"},
-        TuneCase{"local play, tune 2", "", "", 2, std::string("MB\n") + kFullBoardTune + "\n"},
-        TuneCase{"no such tune", "", "", 3, ""},
-        TuneCase{"mail play without an option record", "C:\\GAMES\\", "", 1, ""},
-        TuneCase{"mail play, music on", "C:\\GAMES\\", OptionRecord("MUSIC ON"), 1,
-                 std::string("MB\n") + kWinTune + "\n"},
-        TuneCase{"mail play, the first option record wins", "C:\\GAMES\\",
-                 OptionRecord("OFF") + OptionRecord("ON"), 1, ""}));
+    testing::Values(TuneCase{"local play always", "", "", 1, std::string("MB\n") + kWinTune + "\n"},
+                    TuneCase{"local play, tune 2", "", "", 2,
+                             std::string("MB\n") + kFullBoardTune + "\n"},
+                    TuneCase{"no such tune", "", "", 3, ""},
+                    TuneCase{"mail play without an option record", "C:\\GAMES\\", "", 1, ""},
+                    TuneCase{"mail play, music on", "C:\\GAMES\\", OptionRecord("MUSIC ON"), 1,
+                             std::string("MB\n") + kWinTune + "\n"},
+                    TuneCase{"mail play, the first option record wins", "C:\\GAMES\\",
+                             OptionRecord("OFF") + OptionRecord("ON"), 1, ""}));
 
 }  // namespace

@@ -76,8 +76,15 @@ TEST(Driver, AnyArgumentMeansMailPlayWithPicturesFromThatDirectory) {
   for (const char* band : {"BOARD.001", "BOARD.002", "BOARD.003", "BOARD.004"}) {
     std::filesystem::copy_file(play / band, play / "GAMES" / band);
   }
-  run = test_support::RunGame(play.path(), "key Esc\n", {}, {"c:\\games\\"});
+  // With the pictures there, the run never asks local play's first question.
+  const std::string shot = test_support::ShotPath("mail");
+  run = test_support::RunGame(play.path(), "shot " + shot + "\nkey Esc\n", {}, {"c:\\games\\"});
   EXPECT_EQ(run.status, 0) << run.stderr_text;
+  const platform::Page page = test_support::ReadShot(shot);
+  EXPECT_NE(test_support::TextAt(page, 22, 3, 19), "How many players?");
+  // The same script without an argument is local play, which asks it.
+  run = test_support::RunGame(play.path(), "shot " + shot + "\nkey Esc\n", {});
+  EXPECT_EQ(test_support::TextAt(test_support::ReadShot(shot), 22, 3, 19), "How many players?");
 }
 
 }  // namespace
