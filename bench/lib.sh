@@ -17,7 +17,7 @@ need_command() {
   local sudo=""
   [ "$(id -u)" = 0 ] || sudo=sudo
   echo "bench: installing $package" >&2
-  { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$package"; } \
+  { $sudo apt-get update -qq && $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$package"; } \
     >/dev/null 2>&1 || true
   command -v "$command" >/dev/null 2>&1
 }

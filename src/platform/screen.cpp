@@ -213,15 +213,19 @@ void PrintText(std::string_view text, bool lineBreak) {
   // The cursor fields are public; whatever they hold, nothing is drawn off the grid.
   screen.cursor_row = std::clamp(screen.cursor_row, 1, kTextRows);
   screen.cursor_column = std::clamp(screen.cursor_column, 1, kTextColumns);
+  bool wrapped = false;
   for (const char c : text) {
     DrawGlyph(screen.cursor_row, screen.cursor_column, static_cast<unsigned char>(c), colour);
-    if (screen.cursor_column == kTextColumns) {
+    wrapped = screen.cursor_column == kTextColumns;
+    if (wrapped) {
       NextRow();
     } else {
       ++screen.cursor_column;
     }
   }
-  if (lineBreak) NextRow();
+  // A text that ended in column 80 has already gone to the next row; the line break does not
+  // move it once more.
+  if (lineBreak && !wrapped) NextRow();
   Changed();
 }
 

@@ -139,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CursorCase{"LineBreak", 3, 10, "AB", true, 4, 1, 3, 11},
                       CursorCase{"WrapsPastColumn80", 1, 79, "ABC", false, 2, 2, 2, 1},
                       CursorCase{"LastCellWraps", 1, 80, "A", false, 2, 1, 1, 80},
+                      CursorCase{"LineBreakAfterColumn80", 3, 79, "AB", true, 4, 1, 3, 80},
                       CursorCase{"ClampsAtRow25", 25, 80, "AB", false, 25, 2, 25, 1},
                       CursorCase{"LineBreakOnRow25", 25, 5, "A", true, 25, 1, 25, 5},
                       CursorCase{"MoveOutsideIsClamped", 40, 99, "A", false, 25, 1, 25, 80}),
