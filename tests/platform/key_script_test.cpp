@@ -105,6 +105,12 @@ TEST(KeyScriptDelivery, TypedAheadKeysAreWaitingAtOnce) {
   EXPECT_EQ(PollsOf(script, 7), (std::vector<std::string>{"x", "y", "", "z", "\r", "", "w"}));
 }
 
+TEST(KeyScriptDelivery, TwoExtendedKeysInQuickSuccessionComeFromTwoPolls) {
+  KeyScript script("ahead Left\nahead Right\n", "keys.txt");
+  EXPECT_EQ(PollsOf(script, 2),
+            (std::vector<std::string>{std::string{'\0', 75}, std::string{'\0', 77}}));
+}
+
 TEST(KeyScriptDelivery, ShotsAreTakenAtThePollThatDeliversTheNextKey) {
   KeyScript script("key a\nshot one.png\nshot two.png\nkey b\nshot three.png\nahead c\n",
                    "keys.txt");
