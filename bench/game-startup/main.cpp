@@ -1,7 +1,8 @@
 // Runs the game as `dropline` does (local play, in the current directory as the drive) on the
 // window backend, and ends it as soon as the first picture that is not all black -- the board
-// screen with the first question -- has been presented. Prints the milliseconds from LAUNCH_NS (CLOCK_REALTIME in
-// nanoseconds, taken by the caller just before it started this process) to that moment:
+// screen with the first question -- has been presented. Prints the milliseconds from LAUNCH_NS
+// (CLOCK_REALTIME in nanoseconds, taken by the caller just before it started this process) to that
+// moment:
 //
 //   dropline-bench-startup LAUNCH_NS
 

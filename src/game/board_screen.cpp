@@ -37,9 +37,13 @@ void SetUpScreen() {
   CopyPage(0, 1);
 }
 
-void ReleaseGlyphSet() { GlyphSet.reset(); }
+void ReleaseGlyphSet() {
+  GlyphSet.reset();
+}
 
-std::pair<int, int> CellCentre(int row, int column) { return {31 * column + 32, 30 * row + 24}; }
+std::pair<int, int> CellCentre(int row, int column) {
+  return {31 * column + 32, 30 * row + 24};
+}
 
 void DrawGlyphText(std::string_view text, int x, int y) {
   if (!GlyphSet) return;

@@ -12,7 +12,7 @@
 inline constexpr int kGlyphSetWords = 10000;
 inline constexpr int kGlyphStrideWords = 50;  // glyph k starts 50 words after glyph k-1
 inline constexpr int kPictureArrayWords = 32767;
-inline constexpr int kGlyphAdvance = 6;        // pixels from one character's place to the next
+inline constexpr int kGlyphAdvance = 6;  // pixels from one character's place to the next
 
 // The capital letters A..Z; null until SetUpScreen and after ReleaseGlyphSet.
 extern std::unique_ptr<ImageArray> GlyphSet;

@@ -5,14 +5,14 @@
 #include "game/board_screen.h"
 #include "game/game_state.h"
 #include "game/local_play.h"
+#include "game/random.h"
 #include "incoming/mail_play.h"
+#include "incoming/message_lines.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/keyboard.h"
 #include "platform/record_file.h"
 #include "platform/screen.h"
-#include "game/random.h"
-#include "incoming/message_lines.h"
 
 namespace {
 

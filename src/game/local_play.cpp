@@ -93,7 +93,8 @@ void PlayLocalGame() {
     }
     CurrentRow = FindLandingRow(CurrentColumn);
     if (CurrentRow == 0) continue;  // a full column: the same player chooses again
-    AnimateDrop(CurrentColumn, CurrentRow, PlayerTable.colour[static_cast<std::size_t>(CurrentPlayer)]);
+    AnimateDrop(CurrentColumn, CurrentRow,
+                PlayerTable.colour[static_cast<std::size_t>(CurrentPlayer)]);
     PlacePiece(CurrentRow, CurrentColumn, CurrentPlayer);
     CheckWin(CurrentRow, CurrentColumn, CurrentPlayer);
     if (PieceCount == kBoardCells && WinFlag != 1) {

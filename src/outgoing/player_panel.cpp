@@ -81,4 +81,6 @@ void ShowPlayerPanel() {
   }
 }
 
-void ReadLocalUserName() { LocalUserName = ReadFirstRecordText('A'); }
+void ReadLocalUserName() {
+  LocalUserName = ReadFirstRecordText('A');
+}

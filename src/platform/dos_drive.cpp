@@ -11,7 +11,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // DOS names ignore the case of ASCII letters only; other bytes must match exactly.
 bool SameDosName(std::string_view a, std::string_view b) {

@@ -29,6 +29,8 @@ inline constexpr char kScanDel   = 83;
 // clang-format on
 
 // The key string of an extended key: NUL followed by its scan code.
-inline std::string ExtendedKey(char scan_code) { return std::string{'\0', scan_code}; }
+inline std::string ExtendedKey(char scan_code) {
+  return std::string{'\0', scan_code};
+}
 
 }  // namespace platform

@@ -14,7 +14,7 @@ constexpr int kMinLength = 1;
 constexpr int kMaxLength = 64;
 constexpr int kMinTempo = 32;
 constexpr int kMaxTempo = 255;
-constexpr int kMinNoteNumber = 1;  // C of octave 0; note number 0 is a rest
+constexpr int kMinNoteNumber = 1;   // C of octave 0; note number 0 is a rest
 constexpr int kMaxNoteNumber = 84;  // B of octave 6
 constexpr int kSemitonesPerOctave = 12;
 constexpr int kNoteNumberOfA3 = 46;  // octave 3 starts with middle C
@@ -75,7 +75,9 @@ double FrequencyOf(int note_number) {
 
 }  // namespace
 
-void MusicMachine::Reset() { *this = MusicMachine(); }
+void MusicMachine::Reset() {
+  *this = MusicMachine();
+}
 
 std::vector<Note> MusicMachine::Play(std::string_view text) {
   std::vector<Note> notes;
@@ -97,7 +99,13 @@ std::vector<Note> MusicMachine::Play(std::string_view text) {
   while (!reader.AtEnd()) {
     const char command = reader.Next();
     switch (command) {
-      case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': {
+      case 'A':
+      case 'B':
+      case 'C':
+      case 'D':
+      case 'E':
+      case 'F':
+      case 'G': {
         int semitone = kSemitoneOfLetter[command - 'A'];
         if (reader.Take('#') || reader.Take('+')) {
           ++semitone;

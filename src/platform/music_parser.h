@@ -6,9 +6,9 @@
 // The music-string machine, without any sound device: turns strings into tones.
 namespace platform {
 
-inline constexpr int kDefaultTempo = 120;   // quarter notes per minute
+inline constexpr int kDefaultTempo = 120;  // quarter notes per minute
 inline constexpr int kDefaultOctave = 4;
-inline constexpr int kDefaultLength = 4;    // quarter note
+inline constexpr int kDefaultLength = 4;  // quarter note
 
 // One tone of the speaker; frequency_hz 0 is silence.
 struct Note {

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -91,8 +91,8 @@ int ReadAt(int fd, char* data, std::size_t size, off_t offset) {
 int WriteAt(int fd, std::string_view bytes, off_t offset) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t put = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                                 offset + static_cast<off_t>(done));
+    const ssize_t put =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
     if (put < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -151,8 +151,8 @@ void RecordFile::Write(long n, std::string_view record) const {
   std::string old_bytes;
   const bool regular = S_ISREG(before.st_mode);
   if (regular && offset < before.st_size) {
-    old_bytes.resize(static_cast<std::size_t>(
-        std::min<off_t>(before.st_size - offset, file.record_length)));
+    old_bytes.resize(
+        static_cast<std::size_t>(std::min<off_t>(before.st_size - offset, file.record_length)));
     if (const int error = ReadAt(file.fd.get(), old_bytes.data(), old_bytes.size(), offset)) {
       platform::ThrowDosError(error, file.dos_path, false);
     }
@@ -171,13 +171,16 @@ long RecordFile::Length() const {
   return static_cast<long>(status.st_size);
 }
 
-int RecordFile::recordLength() const { return FileAt(slot_).record_length; }
+int RecordFile::recordLength() const {
+  return FileAt(slot_).record_length;
+}
 
 void RecordFile::CloseAll() {
   // Every file is closed even when one fails; the first failure is reported afterwards.
   std::optional<FatalError> first_failure;
   auto note_failure = [&](int error, const std::string& dos_path) {
-    if (!first_failure) first_failure = FatalError{platform::DosErrorMessage(error, false), dos_path};
+    if (!first_failure)
+      first_failure = FatalError{platform::DosErrorMessage(error, false), dos_path};
   };
   for (std::unique_ptr<OpenRecordFile>& file : OpenFiles()) {
     if (!file) continue;

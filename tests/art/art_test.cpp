@@ -33,7 +33,9 @@ const std::string kArt = DROPLINE_BUILD_DIR "/dropline-art";
 struct Rect {
   int x1, y1, x2, y2;  // inclusive
   bool Contains(int x, int y) const { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
-  bool Overlaps(const Rect& o) const { return x1 <= o.x2 && o.x1 <= x2 && y1 <= o.y2 && o.y1 <= y2; }
+  bool Overlaps(const Rect& o) const {
+    return x1 <= o.x2 && o.x1 <= x2 && y1 <= o.y2 && o.y1 <= y2;
+  }
 };
 
 struct Slot {
@@ -47,7 +49,9 @@ constexpr std::array<Slot, 4> kSlots = {{
 }};
 
 // Two name lines of up to 25 letters, 6 pixels each, 7 pixels high.
-Rect NameArea(const Slot& s) { return {s.name_x, s.name_y, std::min(s.name_x + 149, 639), s.name_y + 13}; }
+Rect NameArea(const Slot& s) {
+  return {s.name_x, s.name_y, std::min(s.name_x + 149, 639), s.name_y + 13};
+}
 
 constexpr std::array<int, 4> kBandTops = {0, 91, 181, 271};
 constexpr std::array<int, 4> kBandHeights = {91, 90, 90, 79};
@@ -115,7 +119,8 @@ TEST_F(ArtTest, EveryHoleIsBlackAndFillsExactlyWithinItsCell) {
       EXPECT_LT(painted.size(), 31u * 30u) << "row " << r << " column " << c;
       const Rect cell{x - 15, y - 14, x + 15, y + 14};
       for (const auto& [px, py] : painted) {
-        ASSERT_TRUE(cell.Contains(px, py)) << "row " << r << " column " << c << " leaks at " << px << "," << py;
+        ASSERT_TRUE(cell.Contains(px, py))
+            << "row " << r << " column " << c << " leaks at " << px << "," << py;
         ASSERT_EQ(Screen().Pixel(px, py), 0) << "hole not black inside at " << px << "," << py;
       }
     }
@@ -147,11 +152,14 @@ TEST_F(ArtTest, TurnMarkersAreClosedWhiteShapesClearOfFacesAndNames) {
       // Black inside, so clearing a marker with colour 0 leaves the bare board.
       ASSERT_EQ(Screen().Pixel(x, y), 0) << "marker " << m + 1 << " at " << x << "," << y;
       for (const Slot& other : kSlots) {
-        ASSERT_FALSE(NameArea(other).Contains(x, y)) << "marker " << m + 1 << " fills a name at " << x << "," << y;
-        ASSERT_FALSE((Rect{other.face_x, other.face_y, other.face_x + 87, other.face_y + 63}.Contains(x, y)))
+        ASSERT_FALSE(NameArea(other).Contains(x, y))
+            << "marker " << m + 1 << " fills a name at " << x << "," << y;
+        ASSERT_FALSE(
+            (Rect{other.face_x, other.face_y, other.face_x + 87, other.face_y + 63}.Contains(x, y)))
             << "marker " << m + 1 << " fills under a face at " << x << "," << y;
         if (&other != &slot) {
-          ASSERT_FALSE(x == other.marker_x && y == other.marker_y) << "marker " << m + 1 << " reaches another";
+          ASSERT_FALSE(x == other.marker_x && y == other.marker_y)
+              << "marker " << m + 1 << " reaches another";
         }
       }
     }
@@ -180,15 +188,16 @@ TEST_F(ArtTest, FacesFitEverySlotWithoutCoveringNamesOrMarkers) {
     ASSERT_GT(width, 0) << file;
     ASSERT_GT(height, 0) << file;
     pictures.insert(std::vector<std::uint16_t>(
-        face.words.begin(), face.words.begin() + static_cast<long>(platform::ImageByteSize(width, height) / 2)));
+        face.words.begin(),
+        face.words.begin() + static_cast<long>(platform::ImageByteSize(width, height) / 2)));
     for (const Slot& slot : kSlots) {
       const Rect area{slot.face_x, slot.face_y, slot.face_x + width - 1, slot.face_y + height - 1};
       EXPECT_LE(area.x2, 639) << file << " at " << slot.face_x << "," << slot.face_y;
       EXPECT_LE(area.y2, 349) << file << " at " << slot.face_x << "," << slot.face_y;
       for (const Slot& other : kSlots) {
-        EXPECT_FALSE(area.Overlaps(NameArea(other))) << file << " at " << slot.face_x << "," << slot.face_y
-                                                     << " covers the names at " << other.name_x << ","
-                                                     << other.name_y;
+        EXPECT_FALSE(area.Overlaps(NameArea(other)))
+            << file << " at " << slot.face_x << "," << slot.face_y << " covers the names at "
+            << other.name_x << "," << other.name_y;
       }
       for (const auto& [x, y] : marker_pixels) {
         ASSERT_FALSE(area.Contains(x, y)) << file << " at " << slot.face_x << "," << slot.face_y
@@ -217,7 +226,8 @@ TEST_F(ArtTest, GlyphSetHoldsTwentySixDistinctCapitalsFiftyWordsApart) {
     EXPECT_LE(glyph->height, 7) << "glyph " << k;
     // Fits in its 50 words, and is drawn in a colour that shows on black.
     EXPECT_LE(platform::ImageByteSize(glyph->width, glyph->height), 100u) << "glyph " << k;
-    EXPECT_TRUE(std::any_of(glyph->pixels.begin(), glyph->pixels.end(), [](std::uint8_t p) { return p >= 7; }))
+    EXPECT_TRUE(std::any_of(glyph->pixels.begin(), glyph->pixels.end(),
+                            [](std::uint8_t p) { return p >= 7; }))
         << "glyph " << k;
     shapes.insert(glyph->pixels);
   }
@@ -249,7 +259,8 @@ TEST_F(ArtTest, BubblesLeaveRoomForTextAndKeepThePanelInView) {
   EXPECT_TRUE(white_between(0, 55, 200));
   EXPECT_TRUE(white_between(384, 404, 200));
   for (int y = 0; y < 350; ++y) {
-    for (int x = 396; x < 640; ++x) ASSERT_EQ(Screen().Pixel(x, y), PixelAt(before, x, y)) << x << "," << y;
+    for (int x = 396; x < 640; ++x)
+      ASSERT_EQ(Screen().Pixel(x, y), PixelAt(before, x, y)) << x << "," << y;
   }
 }
 
@@ -262,21 +273,30 @@ int RunCommand(const std::string& command, std::string& error_text) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const fs::path& path) {
+  return "'" + path.string() + "'";
+}
 
 TEST(ImageConverterTest, RoundTripsAPictureAndPicksImagesByWord) {
   const test_support::TempDir dir;
   std::string error;
-  const fs::path png = dir.path() / "owl.png", image = dir.path() / "OWL.FCE", again = dir.path() / "again.png";
-  ASSERT_EQ(RunCommand(kImgconv + " to-png " + Quoted(kPlay / "OWL.FCE") + " " + Quoted(png), error), 0) << error;
-  ASSERT_EQ(RunCommand(kImgconv + " from-png " + Quoted(png) + " " + Quoted(image), error), 0) << error;
-  ASSERT_EQ(RunCommand(kImgconv + " to-png " + Quoted(image) + " " + Quoted(again), error), 0) << error;
+  const fs::path png = dir.path() / "owl.png", image = dir.path() / "OWL.FCE",
+                 again = dir.path() / "again.png";
+  ASSERT_EQ(
+      RunCommand(kImgconv + " to-png " + Quoted(kPlay / "OWL.FCE") + " " + Quoted(png), error), 0)
+      << error;
+  ASSERT_EQ(RunCommand(kImgconv + " from-png " + Quoted(png) + " " + Quoted(image), error), 0)
+      << error;
+  ASSERT_EQ(RunCommand(kImgconv + " to-png " + Quoted(image) + " " + Quoted(again), error), 0)
+      << error;
   EXPECT_EQ(platform::ReadPng(png.string()).pixels, platform::ReadPng(again.string()).pixels);
   EXPECT_EQ(test_support::ReadWholeFile(image), test_support::ReadWholeFile(kPlay / "OWL.FCE"));
 
   // Glyph 2 of the glyph file starts at word 50.
   const fs::path glyph = dir.path() / "b.png";
-  ASSERT_EQ(RunCommand(kImgconv + " to-png " + Quoted(kPlay / "DREX" / "CHARS.SET") + " " + Quoted(glyph) + " --word 50", error),
+  ASSERT_EQ(RunCommand(kImgconv + " to-png " + Quoted(kPlay / "DREX" / "CHARS.SET") + " " +
+                           Quoted(glyph) + " --word 50",
+                       error),
             0)
       << error;
   const std::string file = test_support::ReadWholeFile(kPlay / "DREX" / "CHARS.SET");
@@ -302,7 +322,8 @@ TEST(ImageConverterTest, RejectsBadInputNamingTheFileAndLeavesTheTargetAlone) {
   WriteOffPalettePng(off_palette);
   // A whole screen needs more than the 65535 bytes an image file can hold.
   const fs::path whole_screen = dir.path() / "screen.png";
-  platform::WritePng(whole_screen.string(), platform::Picture{640, 350, std::vector<std::uint8_t>(640 * 350, 1)});
+  platform::WritePng(whole_screen.string(),
+                     platform::Picture{640, 350, std::vector<std::uint8_t>(640 * 350, 1)});
   test_support::WriteWholeFile(not_image, std::string("\x10\0\0\0\0\x04\0abcd", 11));
   test_support::WriteWholeFile(short_image, std::string("\xFD\0\0\0\0\x40\0\x08\0\x01\0", 11));
   test_support::WriteWholeFile(target, "old contents");
@@ -317,10 +338,12 @@ TEST(ImageConverterTest, RejectsBadInputNamingTheFileAndLeavesTheTargetAlone) {
       {"from-png " + Quoted(off_palette) + " " + Quoted(target), off_palette},
       {"from-png " + Quoted(missing) + " " + Quoted(target), missing},
       {"from-png " + Quoted(whole_screen) + " " + Quoted(target), whole_screen},
-      {"to-png " + Quoted(dir.path() / "MISSING.FCE") + " " + Quoted(out), dir.path() / "MISSING.FCE"},
+      {"to-png " + Quoted(dir.path() / "MISSING.FCE") + " " + Quoted(out),
+       dir.path() / "MISSING.FCE"},
       {"to-png " + Quoted(not_image) + " " + Quoted(out), not_image},
       {"to-png " + Quoted(short_image) + " " + Quoted(out), short_image},
-      {"to-png " + Quoted(kPlay / "DREX" / "CHARS.SET") + " " + Quoted(out) + " --word 1300", kPlay / "DREX" / "CHARS.SET"},
+      {"to-png " + Quoted(kPlay / "DREX" / "CHARS.SET") + " " + Quoted(out) + " --word 1300",
+       kPlay / "DREX" / "CHARS.SET"},
   };
   for (const Case& c : cases) {
     std::string error;

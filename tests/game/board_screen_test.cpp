@@ -1,8 +1,9 @@
+#include "game/board_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "game/board_screen.h"
 #include "game/game_state.h"
 #include "platform/ega_screen.h"
 #include "platform/errors.h"

@@ -1,3 +1,5 @@
+#include "game/rules.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 
 #include "game/driver.h"
 #include "game/game_state.h"
-#include "game/rules.h"
 
 namespace {
 
@@ -39,18 +40,19 @@ TEST_P(LandingRowTest, FindsTheRowAboveTheTopPiece) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, LandingRowTest,
-    testing::Values(
-        LandingCase{"empty column", kEmpty, 3, 8},
-        LandingCase{"one piece", {"", "", "", "", "", "", "", "  1       "}, 3, 7},
-        LandingCase{"full column",
-                    {"1         ", "2         ", "1         ", "2         ", "1         ",
-                     "2         ", "1         ", "2         "},
-                    1, 0},
-        LandingCase{"row 1 filled, holes below",
-                    {"         3", "          ", "          ", "          ", "          ",
-                     "          ", "          ", "          "},
-                    10, 0},
-        LandingCase{"off the board", kEmpty, 11, 0}));
+    testing::Values(LandingCase{"empty column", kEmpty, 3, 8},
+                    LandingCase{"one piece", {"", "", "", "", "", "", "", "  1       "}, 3, 7},
+                    LandingCase{"full column",
+                                {"1         ", "2         ", "1         ", "2         ",
+                                 "1         ", "2         ", "1         ", "2         "},
+                                1,
+                                0},
+                    LandingCase{"row 1 filled, holes below",
+                                {"         3", "          ", "          ", "          ",
+                                 "          ", "          ", "          ", "          "},
+                                10,
+                                0},
+                    LandingCase{"off the board", kEmpty, 11, 0}));
 
 struct WinCase {
   const char* what;

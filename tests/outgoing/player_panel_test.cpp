@@ -22,7 +22,9 @@ std::string Padded(std::string text, std::size_t width) {
 }
 
 // A configuration record: kind, then the text space-padded to 79.
-std::string Record(char kind, const std::string& text) { return Padded(kind + text, 80); }
+std::string Record(char kind, const std::string& text) {
+  return Padded(kind + text, 80);
+}
 std::string FaceRecord(const std::string& name, const std::string& base) {
   return Record('C', "N" + Padded(name, 25) + base);
 }

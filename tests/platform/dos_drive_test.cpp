@@ -41,17 +41,17 @@ TEST_F(DosDriveTest, AbsolutePathsResolveBelowTheDriveRoot) {
       {"C:\\DREX\\CHARS.SET", "drex/chars.set"},
       {"z:/Drex/Chars.Set", "drex/chars.set"},
       {"\\drex\\chars.set", "drex/chars.set"},
-      {"\\\\DREX\\.\\\\CHARS.SET", "drex/chars.set"},       // empty and "." parts
-      {"\\DREX\\", "drex"},                                   // trailing separator
+      {"\\\\DREX\\.\\\\CHARS.SET", "drex/chars.set"},             // empty and "." parts
+      {"\\DREX\\", "drex"},                                       // trailing separator
       {"\\DREX\\..\\..\\..\\DREX\\CHARS.SET", "drex/chars.set"},  // ".." stops at the root
-      {"\\DREX\\NEW.DAT", "drex/NEW.DAT"},                   // a new file keeps its spelling
-      {"\\NOPE\\Sub\\chars.set", "NOPE/Sub/chars.set"},      // nothing below a missing part
-      {"\\MIXED", "MIXED"},                                   // the exact name first
+      {"\\DREX\\NEW.DAT", "drex/NEW.DAT"},                        // a new file keeps its spelling
+      {"\\NOPE\\Sub\\chars.set", "NOPE/Sub/chars.set"},           // nothing below a missing part
+      {"\\MIXED", "MIXED"},                                       // the exact name first
       {"\\Mixed", "Mixed"},
       {"\\mixed", "mixed"},
-      {"\\mIxEd", "MIXED"},                                   // else the smallest name
+      {"\\mIxEd", "MIXED"},  // else the smallest name
       {"\\DREX\\CAF\x82", "drex/caf\x82"},
-      {"\\DREX\\CAF\x90", "drex/CAF\x90"},                    // only ASCII letters fold
+      {"\\DREX\\CAF\x90", "drex/CAF\x90"},  // only ASCII letters fold
   };
   for (const AbsoluteCase& c : cases) {
     EXPECT_EQ(platform::ResolveDosPath(c.dos_path), root() / c.under_root) << c.dos_path;
@@ -79,8 +79,8 @@ TEST(DriveRootTest, ComesFromTheEnvironmentElseTheCurrentDirectory) {
     EXPECT_EQ(platform::DriveRoot(), dir.path());
   }
   const ScopedCwd cwd(dir.path());
-  for (const std::optional<std::string>& value : {std::optional<std::string>(),
-                                                  std::optional<std::string>("")}) {
+  for (const std::optional<std::string>& value :
+       {std::optional<std::string>(), std::optional<std::string>("")}) {
     const ScopedEnv env("DROPLINE_DRIVE", value);
     EXPECT_EQ(fs::canonical(platform::DriveRoot()), fs::canonical(dir.path()));
     // With no drive set, an absolute DOS path lands in the current directory.

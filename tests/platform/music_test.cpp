@@ -1,3 +1,5 @@
+#include "platform/music.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 
 #include "platform/backend.h"
 #include "platform/errors.h"
-#include "platform/music.h"
 #include "platform/music_parser.h"
 #include "platform/program.h"
 #include "support/temp_drive.h"
@@ -107,8 +108,8 @@ TEST(MusicMachineTest, TempoOctaveLengthAndModeCarryOverToTheNextString) {
   MusicMachine machine;
   const std::vector<Note> first = machine.Play(tune2);
   ASSERT_EQ(first.size(), 22u);
-  ExpectNotes({first[0], first[1]}, {{kCSharp3, quarter_at_90_ms * 7 / 8}, {0, quarter_at_90_ms / 8}},
-              "tune 2 opening");
+  ExpectNotes({first[0], first[1]},
+              {{kCSharp3, quarter_at_90_ms * 7 / 8}, {0, quarter_at_90_ms / 8}}, "tune 2 opening");
   EXPECT_EQ(machine.tempo(), 90);
   EXPECT_EQ(machine.octave(), 3);
   EXPECT_EQ(machine.length(), 2);

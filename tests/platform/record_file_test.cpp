@@ -180,11 +180,11 @@ TEST(DosErrorTest, HostErrorsBecomeDosMessages) {
     const char* message;
   };
   const Case cases[] = {
-      {ENOENT, true, "File not found"},   {ENOENT, false, "Path not found"},
-      {ENOTDIR, true, "Path not found"},  {ENOSPC, false, "Disk full"},
-      {EDQUOT, false, "Disk full"},       {EACCES, false, "Permission denied"},
+      {ENOENT, true, "File not found"},    {ENOENT, false, "Path not found"},
+      {ENOTDIR, true, "Path not found"},   {ENOSPC, false, "Disk full"},
+      {EDQUOT, false, "Disk full"},        {EACCES, false, "Permission denied"},
       {EROFS, false, "Permission denied"}, {EISDIR, true, "Permission denied"},
-      {EIO, false, "Device I/O error"},   {EBADF, false, "Bad file number"},
+      {EIO, false, "Device I/O error"},    {EBADF, false, "Bad file number"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(platform::DosErrorMessage(c.errno_value, c.must_exist), c.message) << c.errno_value;

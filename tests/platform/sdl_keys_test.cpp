@@ -14,7 +14,9 @@ struct KeyCase {
   std::optional<std::string> key;
 };
 
-std::string Extended(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+std::string Extended(int scan) {
+  return std::string{'\0', static_cast<char>(scan)};
+}
 
 TEST(SdlKeys, KeyPressesBecomeThePcKeyStrings) {
   const std::vector<KeyCase> cases = {

@@ -26,7 +26,8 @@ inline std::filesystem::path GeneratedPlayDirectory() {
 class PlayDirectory {
  public:
   PlayDirectory()
-      : drive_env_("DROPLINE_DRIVE", dir_.path().string()), copied_(Copy(dir_.path())),
+      : drive_env_("DROPLINE_DRIVE", dir_.path().string()),
+        copied_(Copy(dir_.path())),
         cwd_(dir_.path()) {}
 
   const std::filesystem::path& path() const { return dir_.path(); }

@@ -60,7 +60,8 @@ class ScopedCwd {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dropline-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "dropline-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }

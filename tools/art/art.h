@@ -24,9 +24,15 @@ inline constexpr std::array<Band, 4> kBands = {{{0, 91}, {91, 90}, {181, 90}, {2
 // The board: hole centres and pointer cells, in screen pixels.
 inline constexpr int kRows = 8;
 inline constexpr int kColumns = 10;
-inline constexpr int HoleX(int column) { return 31 * column + 32; }
-inline constexpr int HoleY(int row) { return 30 * row + 24; }
-inline constexpr int PointerCellLeft(int column) { return 31 * column + 14; }
+inline constexpr int HoleX(int column) {
+  return 31 * column + 32;
+}
+inline constexpr int HoleY(int row) {
+  return 30 * row + 24;
+}
+inline constexpr int PointerCellLeft(int column) {
+  return 31 * column + 14;
+}
 inline constexpr int kPointerCellTop = 312;
 inline constexpr int kPointerCellWidth = 32;
 inline constexpr int kPointerCellHeight = 38;

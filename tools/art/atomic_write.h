@@ -21,7 +21,8 @@ namespace tools {
 
 // The name of the temporary file that stands in for `target` until it is complete.
 inline std::filesystem::path TemporaryPathFor(const std::filesystem::path& target) {
-  return target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()));
+  return target.parent_path() /
+         ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()));
 }
 
 // Calls `write_to(temporary_path)` to make the file, then renames it over `target`.

@@ -27,7 +27,8 @@ void DrawPost(Canvas& canvas, int left, bool left_side) {
   const int right = left + kPostWidth - 1;
   const double cx = (left + right) / 2.0;
   // A round post lit from the left; a rounded cap on top.
-  const Brush body = Shaded(cx - 1, 0, kPostWidth / 2.0 + 1, 1e6, {kBlack, kBlue, kLightBlue, kWhite});
+  const Brush body =
+      Shaded(cx - 1, 0, kPostWidth / 2.0 + 1, 1e6, {kBlack, kBlue, kLightBlue, kWhite});
   canvas.Fill(RoundedBox(left, kPostTop, right, kPostBottom, kPostWidth / 2.0, 4), body);
   canvas.Outline(RoundedBox(left, kPostTop, right, kPostBottom, kPostWidth / 2.0, 4), kBlack);
   // The foot: a wide block standing on the floor, reaching outwards so that the pointer strip
@@ -35,7 +36,8 @@ void DrawPost(Canvas& canvas, int left, bool left_side) {
   const int foot_left = left_side ? left - 12 : left - 4;
   const int foot_right = left_side ? right + 4 : right + 12;
   const Region foot = RoundedBox(foot_left, kPostBottom - 6, foot_right, kPostBottom + 7, 4, 3);
-  canvas.Fill(foot, VerticalRamp(kPostBottom - 6, kPostBottom + 7, {kLightBlue, kBlue, kBlue, kBlack}));
+  canvas.Fill(foot,
+              VerticalRamp(kPostBottom - 6, kPostBottom + 7, {kLightBlue, kBlue, kBlue, kBlack}));
   canvas.Outline(foot, kBlack);
   canvas.Line(foot_left + 3, kPostBottom - 6, foot_right - 3, kPostBottom - 6, kWhite);
 }
@@ -169,8 +171,7 @@ void DrawTitle(Canvas& canvas) {
         const int y = kTitleTop + row * kTitleBlockHeight;
         if (pass == 0) {
           // A red extrusion down and to the right.
-          canvas.Fill(Box(x + 2, y + 2, x + kTitleBlockWidth + 1, y + kTitleBlockHeight + 1),
-                      kRed);
+          canvas.Fill(Box(x + 2, y + 2, x + kTitleBlockWidth + 1, y + kTitleBlockHeight + 1), kRed);
         } else {
           canvas.Fill(Box(x, y, x + kTitleBlockWidth - 1, y + kTitleBlockHeight - 1),
                       VerticalRamp(kTitleTop, bottom, {kWhite, kYellow, kYellow, kLightRed}));

@@ -33,13 +33,13 @@ Canvas DrawBubbleScreen() {
   // inside it.
   canvas.Fill(Shift(cloud, 4, 3), Dither(kBlack, kDarkGrey, 8));
   canvas.Fill(cloud, kWhite);
-  const Region inner = Intersect(
-      Intersect(Intersect(Shift(cloud, 2, 0), Shift(cloud, -2, 0)), Shift(cloud, 0, 2)),
-      Shift(cloud, 0, -2));
+  const Region inner =
+      Intersect(Intersect(Intersect(Shift(cloud, 2, 0), Shift(cloud, -2, 0)), Shift(cloud, 0, 2)),
+                Shift(cloud, 0, -2));
   canvas.Fill(inner, kLightGrey);
-  const Region hollow = Intersect(Intersect(Intersect(Shift(cloud, 3, 0), Shift(cloud, -3, 0)),
-                                            Shift(cloud, 0, 3)),
-                                  Shift(cloud, 0, -3));
+  const Region hollow =
+      Intersect(Intersect(Intersect(Shift(cloud, 3, 0), Shift(cloud, -3, 0)), Shift(cloud, 0, 3)),
+                Shift(cloud, 0, -3));
   canvas.Fill(hollow, kBlack);
   return canvas;
 }

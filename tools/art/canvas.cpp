@@ -17,7 +17,9 @@ constexpr int kBayer[4][4] = {
 };
 // clang-format on
 
-int Threshold(int x, int y) { return kBayer[((y % 4) + 4) % 4][((x % 4) + 4) % 4]; }
+int Threshold(int x, int y) {
+  return kBayer[((y % 4) + 4) % 4][((x % 4) + 4) % 4];
+}
 
 // Picks from `ramp` at position t in 0..1, dithering between the two nearest colours.
 int RampColour(const std::vector<int>& ramp, double t, int x, int y) {
@@ -100,8 +102,7 @@ Region Polygon(std::vector<Point> points) {
                   for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
                     const Point& a = points[i];
                     const Point& b = points[j];
-                    if ((a.y > y) != (b.y > y) &&
-                        x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) {
+                    if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) {
                       inside = !inside;
                     }
                   }
@@ -113,8 +114,7 @@ Region Stroke(Point a, Point b, double half_width) {
   return Region{static_cast<int>(std::floor(std::min(a.x, b.x) - half_width)),
                 static_cast<int>(std::floor(std::min(a.y, b.y) - half_width)),
                 static_cast<int>(std::ceil(std::max(a.x, b.x) + half_width)),
-                static_cast<int>(std::ceil(std::max(a.y, b.y) + half_width)),
-                [=](int x, int y) {
+                static_cast<int>(std::ceil(std::max(a.y, b.y) + half_width)), [=](int x, int y) {
                   const double vx = b.x - a.x, vy = b.y - a.y;
                   const double length2 = vx * vx + vy * vy;
                   double t = length2 > 0 ? ((x - a.x) * vx + (y - a.y) * vy) / length2 : 0;
@@ -127,12 +127,11 @@ Region Stroke(Point a, Point b, double half_width) {
 Region Union(Region a, Region b) {
   const int x0 = std::min(a.x0, b.x0), y0 = std::min(a.y0, b.y0);
   const int x1 = std::max(a.x1, b.x1), y1 = std::max(a.y1, b.y1);
-  return Region{x0, y0, x1, y1, [a = std::move(a), b = std::move(b)](int x, int y) {
-                  const bool in_a = x >= a.x0 && x <= a.x1 && y >= a.y0 && y <= a.y1 &&
-                                    a.contains(x, y);
-                  return in_a ||
-                         (x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1 && b.contains(x, y));
-                }};
+  return Region{
+      x0, y0, x1, y1, [a = std::move(a), b = std::move(b)](int x, int y) {
+        const bool in_a = x >= a.x0 && x <= a.x1 && y >= a.y0 && y <= a.y1 && a.contains(x, y);
+        return in_a || (x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1 && b.contains(x, y));
+      }};
 }
 
 Region Subtract(Region a, Region b) {

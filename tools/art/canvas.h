@@ -41,8 +41,8 @@ Brush Dither(int a, int b, int level);
 // colours of `ramp` run from the darkest to the brightest and are dithered into each other.
 // `ambient` (0..1) is light that reaches every side, flattening the shading; a `gamma` below 1
 // brightens the middle tones, above 1 darkens them.
-Brush Shaded(double cx, double cy, double rx, double ry, std::vector<int> ramp, double ambient = 0.0,
-             double gamma = 1.0);
+Brush Shaded(double cx, double cy, double rx, double ry, std::vector<int> ramp,
+             double ambient = 0.0, double gamma = 1.0);
 // Light from above: `ramp` from the top (first) to the bottom (last) of y0..y1, dithered.
 Brush VerticalRamp(int y0, int y1, std::vector<int> ramp);
 

@@ -12,7 +12,9 @@ constexpr double kAspect = 1.37;  // pixel height : width on a 4:3 screen of 640
 constexpr double kMidX = (kFaceWidth - 1) / 2.0;
 
 // A circle as it looks round on screen.
-Region Round(double cx, double cy, double r) { return Ellipse(cx, cy, r, r / kAspect); }
+Region Round(double cx, double cy, double r) {
+  return Ellipse(cx, cy, r, r / kAspect);
+}
 
 Region Mirror(const Region& r) {
   return Region{kFaceWidth - 1 - r.x1, r.y0, kFaceWidth - 1 - r.x0, r.y1,
@@ -22,7 +24,9 @@ Region Mirror(const Region& r) {
 // Skin: brown in the shadows, light red, and peach (light red dithered with yellow) where lit.
 const std::vector<int> kSkin = {kBrown, kLightRed, kYellow};
 constexpr double kSkinAmbient = 0.35;
-Brush Skin(double cx, double cy, double rx, double ry) { return Shaded(cx, cy, rx, ry, kSkin, kSkinAmbient); }
+Brush Skin(double cx, double cy, double rx, double ry) {
+  return Shaded(cx, cy, rx, ry, kSkin, kSkinAmbient);
+}
 
 void Stars(Canvas& c, std::initializer_list<Point> points, int colour) {
   for (const Point& p : points) {
@@ -48,8 +52,8 @@ void Robot(Canvas& c) {
   // Neck and shoulders.
   c.FillOutlined(Box(34, 52, 53, 63), Shaded(kMidX, 57, 12, 1e6, {kDarkGrey, kLightGrey}), kBlack);
   for (int y = 54; y < 64; y += 3) c.Line(35, y, 52, y, kDarkGrey);
-  c.FillOutlined(RoundedBox(8, 58, 79, 70, 8, 6), Shaded(kMidX, 70, 40, 14, {kDarkGrey, kLightGrey, kWhite}),
-                 kBlack);
+  c.FillOutlined(RoundedBox(8, 58, 79, 70, 8, 6),
+                 Shaded(kMidX, 70, 40, 14, {kDarkGrey, kLightGrey, kWhite}), kBlack);
   // Antenna with a glowing bulb.
   c.Fill(Box(43, 3, 44, 12), kLightGrey);
   c.Line(45, 4, 45, 12, kDarkGrey);
@@ -87,12 +91,15 @@ void Robot(Canvas& c) {
 
 void Owl(Canvas& c) {
   c.Fill(Box(0, 0, kFaceWidth - 1, kFaceHeight - 1), VerticalRamp(0, 63, {kBlack, kBlue, kBlue}));
-  c.Fill(Subtract(Round(79, 10, 6.5), Round(82, 8.5, 5)), Shaded(77, 8, 7, 5, {kBrown, kYellow, kWhite}));
+  c.Fill(Subtract(Round(79, 10, 6.5), Round(82, 8.5, 5)),
+         Shaded(77, 8, 7, 5, {kBrown, kYellow, kWhite}));
   Stars(c, {{10, 8}, {24, 4}, {60, 6}, {5, 30}}, kWhite);
   // A branch to sit on.
-  c.FillOutlined(RoundedBox(0, 56, 87, 63, 3, 2), VerticalRamp(56, 63, {kBrown, kBrown, kRed}), kBlack);
+  c.FillOutlined(RoundedBox(0, 56, 87, 63, 3, 2), VerticalRamp(56, 63, {kBrown, kBrown, kRed}),
+                 kBlack);
   // Body and head in one.
-  const Region tufts = Union(Polygon({{16, 4}, {32, 16}, {18, 22}}), Mirror(Polygon({{16, 4}, {32, 16}, {18, 22}})));
+  const Region tufts =
+      Union(Polygon({{16, 4}, {32, 16}, {18, 22}}), Mirror(Polygon({{16, 4}, {32, 16}, {18, 22}})));
   const Region body = Union(Ellipse(kMidX, 36, 28, 24), tufts);
   c.Fill(body, Shaded(kMidX - 6, 28, 34, 30, {kBlack, kBrown, kBrown, kYellow}));
   c.Outline(body, kBlack);
@@ -116,24 +123,36 @@ void Owl(Canvas& c) {
                  VerticalRamp(33, 44, {kYellow, kBrown}), kBlack);
   // Talons on the branch.
   for (double x : {31.0, 52.0}) {
-    for (int t = -1; t <= 1; ++t) c.Fill(Box(static_cast<int>(x) + 3 * t, 55, static_cast<int>(x) + 3 * t + 1, 58), kYellow);
+    for (int t = -1; t <= 1; ++t)
+      c.Fill(Box(static_cast<int>(x) + 3 * t, 55, static_cast<int>(x) + 3 * t + 1, 58), kYellow);
   }
 }
 
 void Knight(Canvas& c) {
   c.Fill(Box(0, 0, kFaceWidth - 1, kFaceHeight - 1), VerticalRamp(0, 63, {kBlue, kBlue, kBlack}));
   // A banner with a yellow chevron behind the helm.
-  c.Fill(Polygon({{0, 30}, {kMidX, 6}, {87, 30}, {87, 40}, {kMidX, 16}, {0, 40}}), Dither(kBlue, kYellow, 9));
+  c.Fill(Polygon({{0, 30}, {kMidX, 6}, {87, 30}, {87, 40}, {kMidX, 16}, {0, 40}}),
+         Dither(kBlue, kYellow, 9));
   // Shoulder plates.
-  c.FillOutlined(RoundedBox(6, 54, 81, 70, 10, 7), Shaded(kMidX - 10, 56, 44, 14, {kDarkGrey, kLightGrey, kWhite}),
-                 kBlack);
+  c.FillOutlined(RoundedBox(6, 54, 81, 70, 10, 7),
+                 Shaded(kMidX - 10, 56, 44, 14, {kDarkGrey, kLightGrey, kWhite}), kBlack);
   // The great helm.
   const Region helm = Union(Ellipse(kMidX, 26, 24, 18), Box(20, 26, 67, 56));
   c.Fill(helm, Shaded(kMidX - 8, 22, 34, 40, {kDarkGrey, kLightGrey, kLightGrey, kWhite}));
   c.Outline(helm, kBlack);
   // The plume: a curling feather from the crest, falling back to the right.
-  const Region plume = Polygon({{42, 10}, {46, 2}, {56, 0}, {68, 1}, {78, 6}, {84, 14}, {85, 24},
-                                {80, 18}, {72, 11}, {62, 8}, {52, 9}, {47, 12}});
+  const Region plume = Polygon({{42, 10},
+                                {46, 2},
+                                {56, 0},
+                                {68, 1},
+                                {78, 6},
+                                {84, 14},
+                                {85, 24},
+                                {80, 18},
+                                {72, 11},
+                                {62, 8},
+                                {52, 9},
+                                {47, 12}});
   c.FillOutlined(plume, Shaded(60, 3, 26, 12, {kRed, kLightRed, kWhite}), kBlack);
   for (int i = 0; i < 5; ++i) c.Line(54 + 6 * i, 1 + i, 52 + 6 * i + i, 8 + i, kRed);
   // Brass crest down the middle.
@@ -161,20 +180,23 @@ void Knight(Canvas& c) {
 }
 
 void Wizard(Canvas& c) {
-  c.Fill(Box(0, 0, kFaceWidth - 1, kFaceHeight - 1), VerticalRamp(0, 63, {kBlack, kBlue, kMagenta}));
+  c.Fill(Box(0, 0, kFaceWidth - 1, kFaceHeight - 1),
+         VerticalRamp(0, 63, {kBlack, kBlue, kMagenta}));
   Stars(c, {{8, 6}, {80, 10}, {10, 38}, {80, 40}, {72, 26}}, kYellow);
   // Robe.
-  c.FillOutlined(RoundedBox(8, 54, 79, 72, 12, 8), Shaded(kMidX - 8, 58, 44, 16, {kBlue, kLightBlue, kLightCyan}),
-                 kBlack);
+  c.FillOutlined(RoundedBox(8, 54, 79, 72, 12, 8),
+                 Shaded(kMidX - 8, 58, 44, 16, {kBlue, kLightBlue, kLightCyan}), kBlack);
   // Face.
   const Region face = Ellipse(kMidX, 29, 16, 13);
   c.FillOutlined(face, Skin(kMidX - 5, 25, 20, 17), kBlack);
   // Beard: a white cloud hanging to a point.
-  const Region beard = Union(Union(Ellipse(kMidX, 41, 17, 8), Polygon({{27, 40}, {60, 40}, {kMidX, 62}})),
-                             Union(Ellipse(29, 36, 6, 5), Mirror(Ellipse(29, 36, 6, 5))));
+  const Region beard =
+      Union(Union(Ellipse(kMidX, 41, 17, 8), Polygon({{27, 40}, {60, 40}, {kMidX, 62}})),
+            Union(Ellipse(29, 36, 6, 5), Mirror(Ellipse(29, 36, 6, 5))));
   c.Fill(beard, Shaded(kMidX - 6, 40, 20, 20, {kLightGrey, kLightGrey, kWhite, kWhite}, 0.3));
   c.Outline(beard, kBlack);
-  for (int i = 0; i < 4; ++i) c.Line(36 + 5 * i, 45 + (i % 2) * 2, 40 + 2 * i, 55 - (i % 2) * 3, kLightGrey);
+  for (int i = 0; i < 4; ++i)
+    c.Line(36 + 5 * i, 45 + (i % 2) * 2, 40 + 2 * i, 55 - (i % 2) * 3, kLightGrey);
   // Moustache and mouth.
   c.Fill(Box(41, 38, 46, 40), kRed);
   c.FillOutlined(Union(Ellipse(37, 36, 7, 2.5), Ellipse(50, 36, 7, 2.5)), Solid(kWhite), kBlack);
@@ -187,10 +209,14 @@ void Wizard(Canvas& c) {
   c.FillOutlined(Mirror(brow), Solid(kWhite), kBlack);
   // The hat: a tall cone with a wide brim, a star and a moon.
   const Region cone = Polygon({{26, 17}, {61, 17}, {55, 7}, {63, 0}, {41, 2}});
-  c.FillOutlined(cone, Shaded(36, 6, 30, 14, {kMagenta, kMagenta, kLightMagenta, kWhite}, 0.2), kBlack);
+  c.FillOutlined(cone, Shaded(36, 6, 30, 14, {kMagenta, kMagenta, kLightMagenta, kWhite}, 0.2),
+                 kBlack);
   const Region brim = Ellipse(kMidX, 17, 28, 3.5);
-  c.FillOutlined(brim, Shaded(kMidX - 8, 15, 32, 5, {kMagenta, kLightMagenta, kWhite}, 0.2), kBlack);
-  c.Fill(Polygon({{44, 4}, {45.5, 8}, {49, 9}, {45.5, 10}, {44, 14}, {42.5, 10}, {39, 9}, {42.5, 8}}), kYellow);
+  c.FillOutlined(brim, Shaded(kMidX - 8, 15, 32, 5, {kMagenta, kLightMagenta, kWhite}, 0.2),
+                 kBlack);
+  c.Fill(
+      Polygon({{44, 4}, {45.5, 8}, {49, 9}, {45.5, 10}, {44, 14}, {42.5, 10}, {39, 9}, {42.5, 8}}),
+      kYellow);
   c.Fill(Subtract(Round(54, 10, 3.5), Round(55.5, 9, 3)), kYellow);
 }
 
@@ -200,8 +226,8 @@ void Pirate(Canvas& c) {
   c.Fill(Box(0, 41, kFaceWidth - 1, kFaceHeight - 1), VerticalRamp(41, 63, {kLightBlue, kBlue}));
   c.Fill(Round(12, 10, 6), Shaded(11, 9, 6, 5, {kYellow, kWhite}));
   // Coat with a gold-edged collar.
-  c.FillOutlined(RoundedBox(6, 52, 81, 72, 12, 8), Shaded(kMidX - 8, 56, 44, 14, {kBlack, kRed, kRed, kLightRed}),
-                 kBlack);
+  c.FillOutlined(RoundedBox(6, 52, 81, 72, 12, 8),
+                 Shaded(kMidX - 8, 56, 44, 14, {kBlack, kRed, kRed, kLightRed}), kBlack);
   c.Line(30, 52, kMidX, 63, kYellow);
   c.Line(57, 52, kMidX + 1, 63, kYellow);
   // Head.
@@ -214,7 +240,8 @@ void Pirate(Canvas& c) {
   const Region bandana = Intersect(Ellipse(kMidX, 28, 23, 21), Box(0, 0, 87, 22));
   c.Fill(bandana, Shaded(kMidX - 6, 12, 26, 14, {kRed, kRed, kLightRed}));
   c.Outline(bandana, kBlack);
-  for (const Point& p : std::initializer_list<Point>{{30, 14}, {40, 11}, {52, 12}, {60, 17}, {35, 19}, {48, 18}}) {
+  for (const Point& p :
+       std::initializer_list<Point>{{30, 14}, {40, 11}, {52, 12}, {60, 17}, {35, 19}, {48, 18}}) {
     c.Fill(Round(p.x, p.y, 1.6), kWhite);
   }
   c.FillOutlined(Polygon({{64, 16}, {80, 10}, {77, 20}}), Solid(kRed), kBlack);
@@ -271,7 +298,8 @@ void Cat(Canvas& c) {
     c.Set(static_cast<int>(x) - 3, 28, kWhite);
   }
   // Nose and mouth.
-  c.FillOutlined(Polygon({{kMidX - 4, 38}, {kMidX + 4, 38}, {kMidX, 42}}), Solid(kLightMagenta), kBlack);
+  c.FillOutlined(Polygon({{kMidX - 4, 38}, {kMidX + 4, 38}, {kMidX, 42}}), Solid(kLightMagenta),
+                 kBlack);
   c.Line(44, 42, 44, 45, kBlack);
   c.Line(43, 42, 43, 45, kBlack);
   c.Line(43, 45, 38, 48, kBlack);
@@ -305,16 +333,20 @@ void EmptySlot(Canvas& c) {
 void UnknownPlayer(Canvas& c) {
   c.Fill(Box(0, 0, kFaceWidth - 1, kFaceHeight - 1), VerticalRamp(0, 63, {kBlue, kBlack}));
   // A plain grey person in a blue shirt.
-  c.FillOutlined(Box(36, 36, 51, 50), Shaded(kMidX - 4, 40, 10, 12, {kDarkGrey, kLightGrey}), kBlack);
+  c.FillOutlined(Box(36, 36, 51, 50), Shaded(kMidX - 4, 40, 10, 12, {kDarkGrey, kLightGrey}),
+                 kBlack);
   const Region shoulders = RoundedBox(8, 46, 79, 80, 20, 12);
-  c.FillOutlined(shoulders, Shaded(kMidX - 10, 52, 44, 16, {kBlue, kLightBlue, kLightCyan}), kBlack);
+  c.FillOutlined(shoulders, Shaded(kMidX - 10, 52, 44, 16, {kBlue, kLightBlue, kLightCyan}),
+                 kBlack);
   const Region head = Ellipse(kMidX, 25, 18, 13);
-  c.FillOutlined(head, Shaded(kMidX - 6, 20, 20, 17, {kDarkGrey, kLightGrey, kLightGrey, kWhite}), kBlack);
+  c.FillOutlined(head, Shaded(kMidX - 6, 20, 20, 17, {kDarkGrey, kLightGrey, kLightGrey, kWhite}),
+                 kBlack);
   // A big question mark over the face: a hook, a stem and a dot.
   const double cx = kMidX, cy = 16;
   const Region ring = Subtract(Ellipse(cx, cy, 11, 8.5), Ellipse(cx, cy, 5.5, 4));
   const Region hook = Subtract(ring, Box(0, static_cast<int>(cy), static_cast<int>(cx), 63));
-  const Region stem = Union(Stroke({cx + 5, cy + 5}, {cx + 0.5, cy + 11}, 2.8), Box(41, 27, 46, 32));
+  const Region stem =
+      Union(Stroke({cx + 5, cy + 5}, {cx + 0.5, cy + 11}, 2.8), Box(41, 27, 46, 32));
   const Region mark = Union(hook, stem);
   const Region dot = Ellipse(cx, 38, 4, 3);
   for (const Region& part : {mark, dot}) {
@@ -328,7 +360,7 @@ void UnknownPlayer(Canvas& c) {
 
 std::vector<FaceArt> Faces() {
   return {
-      {"ROBOT", Robot},   {"OWL", Owl}, {"KNIGHT", Knight},  {"WIZARD", Wizard},
+      {"ROBOT", Robot},   {"OWL", Owl}, {"KNIGHT", Knight}, {"WIZARD", Wizard},
       {"PIRATE", Pirate}, {"CAT", Cat}, {"NPY", EmptySlot}, {"NPH", UnknownPlayer},
   };
 }

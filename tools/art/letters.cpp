@@ -38,7 +38,9 @@ constexpr std::array<LetterShape, 26> kLetters = {{
 
 }  // namespace
 
-const LetterShape& Letter(char capital) { return kLetters.at(static_cast<std::size_t>(capital - 'A')); }
+const LetterShape& Letter(char capital) {
+  return kLetters.at(static_cast<std::size_t>(capital - 'A'));
+}
 
 void DrawSmallText(Canvas& canvas, std::string_view text, int x, int y, int colour) {
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -29,11 +29,13 @@ constexpr std::size_t kMaxImageFileData = 0xFFFF;
 void MakeDirectory(const fs::path& directory) {
   std::error_code error;
   fs::create_directories(directory, error);
-  if (error) throw FatalError{"cannot create directory (" + error.message() + ")", directory.string()};
+  if (error)
+    throw FatalError{"cannot create directory (" + error.message() + ")", directory.string()};
 }
 
 void WriteImageFile(const fs::path& path, const std::vector<std::uint8_t>& data) {
-  if (data.size() > kMaxImageFileData) throw FatalError{"picture too large for an image file", path.string()};
+  if (data.size() > kMaxImageFileData)
+    throw FatalError{"picture too large for an image file", path.string()};
   tools::WriteFileAtomically(path, platform::MakeImageFile(data));
 }
 
@@ -61,14 +63,16 @@ Output WriteAll(const fs::path& out_dir) {
     output.board_bands.push_back(board.Cut(0, band.top, board.width(), band.height));
     output.bubble_bands.push_back(bubble.Cut(0, band.top, bubble.width(), band.height));
     WriteImageFile(out_dir / ("BOARD" + suffix), platform::EncodeImage(output.board_bands.back()));
-    WriteImageFile(out_dir / ("BUBBLE" + suffix), platform::EncodeImage(output.bubble_bands.back()));
+    WriteImageFile(out_dir / ("BUBBLE" + suffix),
+                   platform::EncodeImage(output.bubble_bands.back()));
   }
 
   for (const art::FaceArt& face : art::Faces()) {
     art::Canvas canvas(art::kFaceWidth, art::kFaceHeight);
     face.draw(canvas);
     output.faces.emplace_back(face.name, canvas.ToPicture());
-    WriteImageFile(out_dir / (face.name + ".FCE"), platform::EncodeImage(output.faces.back().second));
+    WriteImageFile(out_dir / (face.name + ".FCE"),
+                   platform::EncodeImage(output.faces.back().second));
   }
 
   WriteImageFile(out_dir / "DREX" / "CHARS.SET", art::GlyphSetData());
@@ -81,14 +85,15 @@ art::Canvas PreviewGame(const Output& output) {
   for (std::size_t i = 0; i < art::kBands.size(); ++i) {
     screen.Draw(RoundTrip(output.board_bands[i]), 0, art::kBands[i].top);
   }
-  const char* const names[4][2] = {{"ADA", "LOVELACE"}, {"GRACE", "HOPPER"}, {"ALAN", "TURING"},
-                                   {"NOT PLAYING", "AT PRESENT"}};
+  const char* const names[4][2] = {
+      {"ADA", "LOVELACE"}, {"GRACE", "HOPPER"}, {"ALAN", "TURING"}, {"NOT PLAYING", "AT PRESENT"}};
   const std::size_t faces[4] = {0, 4, 2, output.faces.size() - 2};
   for (std::size_t s = 0; s < art::kSlots.size(); ++s) {
     const art::Slot& slot = art::kSlots[s];
     screen.Draw(RoundTrip(output.faces[faces[s]].second), slot.face_x, slot.face_y);
     art::DrawSmallText(screen, names[s][0], slot.name_x, slot.name_y, art::kWhite);
-    art::DrawSmallText(screen, names[s][1], slot.name_x, slot.name_y + art::kNameLineHeight, art::kWhite);
+    art::DrawSmallText(screen, names[s][1], slot.name_x, slot.name_y + art::kNameLineHeight,
+                       art::kWhite);
   }
   screen.FloodFill(art::kSlots[0].marker_x, art::kSlots[0].marker_y, art::kLightRed);
   const int pieces[][3] = {{8, 5, 12}, {8, 6, 14}, {7, 5, 10}, {8, 4, 12}, {7, 6, 14}, {6, 5, 12}};
@@ -121,7 +126,8 @@ void PrintAt(art::Canvas& canvas, int row, int column, std::string_view text, in
     const int left = 8 * (column - 1 + static_cast<int>(i)), top = 14 * (row - 1);
     const auto& glyph = font[static_cast<unsigned char>(text[i])];
     for (int y = 0; y < 14; ++y) {
-      for (int x = 0; x < 8; ++x) canvas.Set(left + x, top + y, (glyph[y] << x) & 0x80 ? colour : art::kBlack);
+      for (int x = 0; x < 8; ++x)
+        canvas.Set(left + x, top + y, (glyph[y] << x) & 0x80 ? colour : art::kBlack);
     }
   }
 }
@@ -130,7 +136,8 @@ void WritePreview(const fs::path& dir, const Output& output) {
   MakeDirectory(dir);
   const art::Canvas game = PreviewGame(output);
   WritePng(dir, "board", game.ToPicture());
-  platform::WritePng((dir / "board-corner.png").string(), AsDisplayed(game.Cut(20, 20, 120, 80), 6));
+  platform::WritePng((dir / "board-corner.png").string(),
+                     AsDisplayed(game.Cut(20, 20, 120, 80), 6));
   platform::WritePng((dir / "panel-top.png").string(), AsDisplayed(game.Cut(392, 0, 248, 120), 4));
 
   // The bubble over the game screen with the tail of slot 2, as the game draws it.
@@ -151,8 +158,8 @@ void WritePreview(const fs::path& dir, const Output& output) {
   // All faces side by side, four to a row.
   constexpr int kGap = 8;
   const int rows = static_cast<int>((output.faces.size() + 3) / 4);
-  art::Canvas sheet(4 * (art::kFaceWidth + kGap) + kGap, rows * (art::kFaceHeight + kGap + 8) + kGap,
-                    art::kDarkGrey);
+  art::Canvas sheet(4 * (art::kFaceWidth + kGap) + kGap,
+                    rows * (art::kFaceHeight + kGap + 8) + kGap, art::kDarkGrey);
   for (std::size_t i = 0; i < output.faces.size(); ++i) {
     const int x = kGap + static_cast<int>(i % 4) * (art::kFaceWidth + kGap);
     const int y = kGap + static_cast<int>(i / 4) * (art::kFaceHeight + kGap + 8);

@@ -30,7 +30,8 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) platform::ThrowDosError(errno != 0 ? errno : ENOENT, path, true, path);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
   if (in.bad()) platform::ThrowDosError(errno != 0 ? errno : EIO, path, true, path);
   return bytes;
 }
@@ -41,13 +42,16 @@ std::vector<std::uint8_t> ImageFileData(const std::string& path) {
   if (file.empty() || file[0] != platform::kImageFileMagic) {
     throw FatalError{"not an image file (the first byte is not 0xFD)", path};
   }
-  if (file.size() < platform::kImageFileHeaderBytes) throw FatalError{"image file header cut short", path};
+  if (file.size() < platform::kImageFileHeaderBytes)
+    throw FatalError{"image file header cut short", path};
   const std::size_t length = file[5] | (static_cast<std::size_t>(file[6]) << 8);
   if (file.size() - platform::kImageFileHeaderBytes < length) {
-    throw FatalError{"image file shorter than its header says (" + std::to_string(length) + " bytes of data)",
-                     path};
+    throw FatalError{
+        "image file shorter than its header says (" + std::to_string(length) + " bytes of data)",
+        path};
   }
-  const auto data_start = file.begin() + static_cast<std::ptrdiff_t>(platform::kImageFileHeaderBytes);
+  const auto data_start =
+      file.begin() + static_cast<std::ptrdiff_t>(platform::kImageFileHeaderBytes);
   return {data_start, data_start + static_cast<std::ptrdiff_t>(length)};
 }
 
@@ -62,12 +66,14 @@ void ToPng(const std::string& image_path, const std::string& png_path, std::size
   const std::vector<std::uint8_t> data = ImageFileData(image_path);
   const std::string where = "word " + std::to_string(word);
   // Sizes are checked before the doubling so that a huge word number cannot wrap around.
-  if (word > data.size() / 2) throw FatalError{"no image at " + where + ": the data end before it", image_path};
+  if (word > data.size() / 2)
+    throw FatalError{"no image at " + where + ": the data end before it", image_path};
   const std::optional<platform::Picture> picture = platform::DecodeImage(data, 2 * word);
-  if (!picture) throw FatalError{"bad image at " + where + ": it runs past the end of the data", image_path};
+  if (!picture)
+    throw FatalError{"bad image at " + where + ": it runs past the end of the data", image_path};
   if (picture->width == 0 || picture->height == 0) {
-    throw FatalError{"empty image (" + std::to_string(picture->width) + " x " + std::to_string(picture->height) +
-                         ") at " + where,
+    throw FatalError{"empty image (" + std::to_string(picture->width) + " x " +
+                         std::to_string(picture->height) + ") at " + where,
                      image_path};
   }
   platform::WritePng(png_path, *picture);
@@ -77,9 +83,9 @@ void FromPng(const std::string& png_path, const std::string& image_path) {
   const platform::Picture picture = platform::ReadPng(png_path);
   const std::size_t size = platform::ImageByteSize(picture.width, picture.height);
   if (size > kMaxImageFileData) {
-    throw FatalError{"picture of " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
-                         " pixels too large for an image file (" + std::to_string(size) +
-                         " bytes, at most 65535)",
+    throw FatalError{"picture of " + std::to_string(picture.width) + " x " +
+                         std::to_string(picture.height) + " pixels too large for an image file (" +
+                         std::to_string(size) + " bytes, at most 65535)",
                      png_path};
   }
   tools::WriteFileAtomically(image_path, platform::MakeImageFile(platform::EncodeImage(picture)));
@@ -103,7 +109,8 @@ int main(int argc, char** argv) {
       if (args.size() == 5 && args[3] == "--word") {
         const std::optional<std::size_t> parsed = ParseWord(args[4]);
         if (!parsed) {
-          std::fprintf(stderr, "dropline-imgconv: --word needs a number of words, not \"%s\"\n", args[4].c_str());
+          std::fprintf(stderr, "dropline-imgconv: --word needs a number of words, not \"%s\"\n",
+                       args[4].c_str());
           return 2;
         }
         word = *parsed;

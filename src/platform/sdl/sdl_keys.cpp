@@ -59,5 +59,4 @@ std::optional<std::string> KeyStringForKeyDown(const SDL_Keysym& key) {
   return std::nullopt;
 }
 
-
 }  // namespace platform
