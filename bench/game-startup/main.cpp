@@ -32,8 +32,9 @@ long long RealtimeNanoseconds() {
 // The window backend, stopping the run after its first presentation.
 class FirstFrameBackend : public platform::Backend {
  public:
-  FirstFrameBackend(std::unique_ptr<platform::Backend> inner, long long launch_ns)
-      : inner_(std::move(inner)), launch_ns_(launch_ns) {}
+  FirstFrameBackend(std::unique_ptr<platform::Backend> inner, long long launch_ns, double main_ms,
+                    double window_ms)
+      : inner_(std::move(inner)), launch_ns_(launch_ns), main_ms_(main_ms), window_ms_(window_ms) {}
 
   void Present(const platform::Page& page) override {
     inner_->Present(page);
@@ -42,7 +43,8 @@ class FirstFrameBackend : public platform::Backend {
       return;
     }
     const double elapsed_ms = static_cast<double>(RealtimeNanoseconds() - launch_ns_) / 1e6;
-    std::printf("%.2f\n", elapsed_ms);
+    // The first figure is the measurement; the others show where the time went.
+    std::printf("%.2f %.2f %.2f\n", elapsed_ms, main_ms_, window_ms_);
     throw ProgramExit{0};
   }
   std::string PollKey() override { return inner_->PollKey(); }
@@ -56,6 +58,8 @@ class FirstFrameBackend : public platform::Backend {
  private:
   std::unique_ptr<platform::Backend> inner_;
   long long launch_ns_;
+  double main_ms_;    // process start to main()
+  double window_ms_;  // process start to the window opened
 };
 
 }  // namespace
@@ -66,10 +70,16 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   const long long launch_ns = std::atoll(argv[1]);
+  auto since_launch_ms = [&] {
+    return static_cast<double>(RealtimeNanoseconds() - launch_ns) / 1e6;
+  };
+  const double main_ms = since_launch_ms();
   ::unsetenv("DROPLINE_KEYS");  // the window backend is what is measured
   try {
+    std::unique_ptr<platform::Backend> window = platform::MakeSdlBackend();
+    const double window_ms = since_launch_ms();
     platform::UseBackend(
-        std::make_unique<FirstFrameBackend>(platform::MakeSdlBackend(), launch_ns));
+        std::make_unique<FirstFrameBackend>(std::move(window), launch_ns, main_ms, window_ms));
   } catch (const FatalError& error) {
     std::fprintf(stderr, "dropline-bench-startup: %s\n", error.message.c_str());
     return 1;

@@ -1,5 +1,6 @@
 #include "platform/program.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -108,6 +109,13 @@ void PresentIfChanged() {
   const EgaScreen& screen = Screen();
   std::optional<std::uint64_t>& presented = PresentedGeneration();
   if (presented == screen.generation) return;
+  // A backend starts out showing black: a page that is still all black need not be sent, so
+  // the first picture the window shows is the first one the program drew.
+  if (!presented && std::all_of(screen.pages[0].begin(), screen.pages[0].end(),
+                                [](std::uint8_t colour) { return colour == 0; })) {
+    presented = screen.generation;
+    return;
+  }
   backend.Present(screen.pages[0]);
   presented = screen.generation;
 }

@@ -69,12 +69,15 @@ TEST(Presentation, PollsAndClockReadingsPresentOnlyAChangedPicture) {
   platform::UseBackend(std::make_unique<CountingBackend>(log));
   SetGraphicsMode();
   PollKey();
+  EXPECT_EQ(log.presents, 0);  // an all-black page: the backend shows black already
+  DrawLine(1, 1, 1, 1, 9);
+  PollKey();
   EXPECT_EQ(log.presents, 1);
   PollKey();
   SecondsSinceMidnight();
   HoldFrame();
   EXPECT_EQ(log.presents, 1);
-  EXPECT_EQ(log.polls, 2);
+  EXPECT_EQ(log.polls, 3);
   EXPECT_EQ(log.holds, 1);
 
   DrawLine(5, 6, 5, 6, 13);
