@@ -4,7 +4,6 @@
 #include <png.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/dos_errors.h"
 #include "platform/errors.h"
 
@@ -24,7 +24,6 @@ constexpr int kRgbaBytes = 4;
 constexpr std::size_t kSignatureBytes = 8;
 // Far beyond any EGA picture; keeps a hostile file from asking for gigabytes.
 constexpr png_uint_32 kMaxPngSide = 4096;
-constexpr mode_t kNewFileMode = 0666;  // before the umask, as for any file the program makes
 constexpr std::uint8_t kOpaque = 255;
 
 // libpng reports errors through a callback that must not return; ours keeps the message and
@@ -132,35 +131,6 @@ bool DecodeToRgba(std::FILE* file, RgbaImage& image, PngErrorText& error) {
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
-
-std::atomic<unsigned> temp_file_counter{0};
-
-// Writes the bytes to a fresh file beside `path` and renames it over `path`, so a failure
-// leaves either the old file or none, never half a file.
-void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const std::string temp_path =
-      path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(temp_file_counter++);
-  const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-  if (fd < 0) ThrowDosError(errno, path, false);
-  int error = 0;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      error = put < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-  if (error == 0 && std::rename(temp_path.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temp_path.c_str());
-    ThrowDosError(error, path, false);
-  }
-}
 
 std::string HexColour(const std::uint8_t* rgb) {
   char text[8];

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "art.h"
-#include "atomic_write.h"
 #include "letters.h"
+#include "platform/atomic_file.h"
 #include "platform/errors.h"
 #include "platform/font.h"
 #include "platform/image_layout.h"
@@ -36,7 +36,7 @@ void MakeDirectory(const fs::path& directory) {
 void WriteImageFile(const fs::path& path, const std::vector<std::uint8_t>& data) {
   if (data.size() > kMaxImageFileData)
     throw FatalError{"picture too large for an image file", path.string()};
-  tools::WriteFileAtomically(path, platform::MakeImageFile(data));
+  platform::WriteFileAtomically(path.string(), platform::MakeImageFile(data));
 }
 
 // The picture as the game will see it: encoded and decoded again.

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "atomic_write.h"
+#include "platform/atomic_file.h"
 #include "platform/dos_errors.h"
 #include "platform/errors.h"
 #include "platform/image_layout.h"
@@ -88,7 +88,8 @@ void FromPng(const std::string& png_path, const std::string& image_path) {
                          std::to_string(size) + " bytes, at most 65535)",
                      png_path};
   }
-  tools::WriteFileAtomically(image_path, platform::MakeImageFile(platform::EncodeImage(picture)));
+  platform::WriteFileAtomically(image_path,
+                                platform::MakeImageFile(platform::EncodeImage(picture)));
 }
 
 int Usage() {
