@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/dos_errors.h"
+#include "platform/posix_file.h"
 
 namespace platform {
 namespace {
@@ -23,17 +24,8 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
       path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(temp_file_counter++);
   const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
   if (fd < 0) ThrowDosError(errno, path, false);
-  int error = 0;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      error = put < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<std::size_t>(put);
-  }
+  int error =
+      WriteAll(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
   if (error == 0 && std::rename(temp_path.c_str(), path.c_str()) != 0) error = errno;

@@ -9,6 +9,7 @@
 #include "platform/dos_errors.h"
 #include "platform/errors.h"
 #include "platform/image_layout.h"
+#include "platform/posix_file.h"
 #include "platform/screen.h"
 
 namespace {
@@ -18,24 +19,10 @@ constexpr std::size_t kMaxDataBytes = 0xFFFF;
 // Nothing past the longest data a header can announce is ever used, so no more is read.
 constexpr std::size_t kMaxUsefulFileBytes = platform::kImageFileHeaderBytes + kMaxDataBytes;
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // The file's bytes, at most kMaxUsefulFileBytes of them.
 std::vector<std::uint8_t> ReadFileStart(const std::string& dos_path,
                                         const std::filesystem::path& host_path) {
-  FileDescriptor file(::open(host_path.c_str(), O_RDONLY | O_CLOEXEC));
+  platform::UniqueFd file(::open(host_path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) platform::ThrowDosError(errno, dos_path, true, host_path);
   std::vector<std::uint8_t> bytes(kMaxUsefulFileBytes);
   std::size_t filled = 0;

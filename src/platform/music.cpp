@@ -9,6 +9,7 @@
 
 #include "platform/dos_errors.h"
 #include "platform/music_parser.h"
+#include "platform/posix_file.h"
 #include "platform/program.h"
 
 namespace platform {
@@ -31,17 +32,7 @@ void AppendToSoundLog(const char* log_path, std::string_view text) {
   if (fd < 0) platform::ThrowDosError(errno, log_path, false);
   std::string line(text);
   line += '\n';
-  std::size_t done = 0;
-  int error = 0;
-  while (done < line.size()) {
-    const ssize_t put = ::write(fd, line.data() + done, line.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      error = put < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<std::size_t>(put);
-  }
+  int error = platform::WriteAll(fd, line);
   if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
   if (error != 0) platform::ThrowDosError(error, log_path, false);
 }

@@ -16,33 +16,14 @@
 #include "platform/dos_drive.h"
 #include "platform/dos_errors.h"
 #include "platform/errors.h"
+#include "platform/posix_file.h"
 
 namespace {
 
 constexpr mode_t kNewFileMode = 0644;
 
-// An owned POSIX file descriptor.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&&) = delete;
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now; the errno of a failed close is left for the caller.
-  bool Close() {
-    const int fd = std::exchange(fd_, -1);
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
 struct OpenRecordFile {
-  UniqueFd fd;
+  platform::UniqueFd fd;
   std::string dos_path;
   int record_length;
 };
@@ -125,7 +106,7 @@ RecordFile RecordFile::Open(std::string_view dosPath, int recordLength) {
 
   auto& files = OpenFiles();
   files.push_back(std::make_unique<OpenRecordFile>(
-      OpenRecordFile{UniqueFd(fd), std::string(dosPath), recordLength}));
+      OpenRecordFile{platform::UniqueFd(fd), std::string(dosPath), recordLength}));
   return RecordFile(static_cast<int>(files.size() - 1));
 }
 
