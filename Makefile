@@ -2,6 +2,11 @@
 BUILD ?= BUILD
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+# Warnings stop the build only when asked (CI does: make test WERROR=ON).
+WERROR ?= OFF
+CONFIGURE = -DDROPLINE_WERROR=$(WERROR)
+# The build's "Entering directory" lines say nothing a reader needs.
+MAKEFLAGS += --no-print-directory
 PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev googletest
 
 .PHONY: deps build play test sanitize docs bench clean
@@ -16,7 +21,7 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CONFIGURE) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 play: build
@@ -27,7 +32,7 @@ test: build
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
-	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DDROPLINE_SANITIZE=ON >/dev/null
+	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DDROPLINE_SANITIZE=ON $(CONFIGURE) >/dev/null
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS)
 

@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/image_layout.h"
 #include "platform/screen.h"
+#include "support/case_names.h"
 #include "support/headless_session.h"
 #include "support/play_directory.h"
 
@@ -164,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFile{"missing glyphs", "DREX/CHARS.SET", "", "File not found", "\\DREX\\CHARS.SET"},
         BrokenFile{"not an image file", "BOARD.002", "GIF89a....", "Bad file mode", "BOARD.002"},
         BrokenFile{"last band reaches below row 349", "BOARD.004", PictureFile(640, 80),
-                   "Image reaches beyond the screen", "BOARD.004"}));
+                   "Image reaches beyond the screen", "BOARD.004"}),
+    test_support::NameFromWhat());
 
 class GlyphTextTest : public BoardScreenTest {
  protected:

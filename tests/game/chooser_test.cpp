@@ -9,6 +9,7 @@
 #include "game/driver.h"
 #include "game/game_state.h"
 #include "platform/clock.h"
+#include "support/case_names.h"
 #include "support/headless_session.h"
 #include "support/play_directory.h"
 #include "support/temp_drive.h"
@@ -162,6 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TuneCase{"mail play, music on", "C:\\GAMES\\", OptionRecord("MUSIC ON"), 1,
                              std::string("MB\n") + kWinTune + "\n"},
                     TuneCase{"mail play, the first option record wins", "C:\\GAMES\\",
-                             OptionRecord("OFF") + OptionRecord("ON"), 1, ""}));
+                             OptionRecord("OFF") + OptionRecord("ON"), 1, ""}),
+    test_support::NameFromWhat());
 
 }  // namespace

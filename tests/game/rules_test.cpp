@@ -8,17 +8,23 @@
 
 #include "game/driver.h"
 #include "game/game_state.h"
+#include "support/case_names.h"
 
 namespace {
 
-// A board drawn as 8 strings of 10 cells, row 1 first.
+// A board drawn as up to 8 strings of up to 10 cells, row 1 first; rows left out or cut short
+// are empty cells, so every row the rules read has its 10 cells.
 using Rows = std::vector<std::string>;
 using Cells = std::vector<std::pair<int, int>>;  // (column, row) in visiting order
 
 void LoadBoard(const Rows& rows) {
   ResetGameState();
   ClearBoard();
-  for (std::size_t r = 0; r < rows.size(); ++r) Board[r + 1] = rows[r];
+  ASSERT_LE(rows.size(), 8u);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    ASSERT_LE(rows[r].size(), 10u) << "row " << r + 1;
+    Board[r + 1] = rows[r] + std::string(10 - rows[r].size(), ' ');
+  }
 }
 
 const Rows kEmpty = {"          ", "          ", "          ", "          ",
@@ -52,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "          ", "          ", "          ", "          "},
                                 10,
                                 0},
-                    LandingCase{"off the board", kEmpty, 11, 0}));
+                    LandingCase{"off the board", kEmpty, 11, 0}),
+    test_support::NameFromWhat());
 
 struct WinCase {
   const char* what;
@@ -108,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, CheckWinTest, testing::Values(
             7, 1, 1, 0, {}},
     WinCase{"someone else's line does not count",
             {"", "", "", "", "", "", "", "22221     "},
-            8, 5, 1, 0, {}}));
+            8, 5, 1, 0, {}}),
+    test_support::NameFromWhat());
 // clang-format on
 
 TEST(Rules, PlacePieceWritesTheDigitAndCounts) {
