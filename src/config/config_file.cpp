@@ -1,21 +1,19 @@
 #include "config/config_file.h"
 
-#include <algorithm>
-
 #include "config/config_session.h"
+#include "platform/text.h"
 
 namespace {
 
 constexpr int kListLimit = 100;  // indices 0..100 before any face list is loaded
-constexpr int kDirectoryPos = 1;
 constexpr char kFaceDirectoryKind = 'P';
 constexpr char kOptionKind = 'O';
 
 }  // namespace
 
-std::vector<std::string> ConfigList(kListLimit + 1);
-std::vector<int> ConfigListRecNo(kListLimit + 1, 0);
-std::vector<std::string> ConfigListKind(kListLimit + 1, " ");
+std::vector<std::string> ConfigList;
+std::vector<int> ConfigListRecNo;
+std::vector<std::string> ConfigListKind;
 int ConfigListCount = 0;
 std::string FaceDirectory;
 std::string MusicSetting;
@@ -29,19 +27,8 @@ void ResetConfigState() {
   MusicSetting.clear();
 }
 
-ConfigRecord::ConfigRecord(std::string_view raw)
-    : bytes_(raw.substr(0, std::min<std::size_t>(raw.size(), kConfigRecordLength))) {
-  bytes_.resize(kConfigRecordLength, '\0');
-}
-
-ConfigRecord::ConfigRecord(char kind, std::string_view text) : bytes_(1, kind) {
-  bytes_.append(text.substr(0, std::min<std::size_t>(text.size(), kTextWidth)));
-  bytes_.resize(kConfigRecordLength, ' ');
-}
-
-std::string ConfigRecord::Text(int first, int width) const {
-  const auto start = static_cast<std::size_t>(std::clamp(first, 0, kConfigRecordLength));
-  return bytes_.substr(start, static_cast<std::size_t>(std::max(width, 0)));
+ConfigRecord::ConfigRecord(char kind) : FixedRecord(kConfigRecordLength) {
+  Set(kKindField, std::string_view(&kind, 1));
 }
 
 long ConfigRecordCount(long lengthBytes) {
@@ -54,29 +41,22 @@ long ConfigRecordCount(long lengthBytes) {
 
 void LoadFaceDirectory() {
   ConfigSession config;
-  const long n = config.RecordCount();
-  for (long r = 1; r <= n; ++r) {
-    const ConfigRecord record = config.Read(r);
-    if (record.kind() != kFaceDirectoryKind) continue;
+  config.ForEachRecord([](long, const ConfigRecord& record) {
     // Every "P" record overwrites the last one: the last in the file wins.
-    std::string directory = record.Text(kDirectoryPos, ConfigRecord::kTextWidth);
-    directory.erase(directory.find_last_not_of(' ') + 1);
-    FaceDirectory = std::move(directory);
-  }
+    if (record.kind() == kFaceDirectoryKind) FaceDirectory = record.Get(kFaceDirectoryText);
+    return true;
+  });
   config.Close();
 }
 
 std::string ReadFirstRecordText(char kind) {
-  std::string text(kFirstMatchWidth, ' ');
+  std::string text(kFirstMatchText.width, ' ');
   ConfigSession config;
-  const long n = config.RecordCount();
-  for (long r = 1; r <= n; ++r) {
-    const ConfigRecord record = config.Read(r);
-    if (record.kind() == kind) {
-      text = record.Text(1, kFirstMatchWidth);
-      break;
-    }
-  }
+  config.ForEachRecord([&](long, const ConfigRecord& record) {
+    if (record.kind() != kind) return true;
+    text = record.Raw(kFirstMatchText);
+    return false;
+  });
   config.Close();
   return text;
 }

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fixed_record.h"
+
 // The configuration file \DREX\DREX-CFG.DAT: 80-byte records, each tagged with a one-letter
 // kind. The game writes player records ("R") only; every other kind is prepared by the host.
 // Every operation below opens the file, works on it and closes every record file again, so
@@ -12,37 +14,38 @@
 inline constexpr std::string_view kConfigFilePath = "\\DREX\\DREX-CFG.DAT";
 inline constexpr int kConfigRecordLength = 80;
 
-// One record as its 80 raw bytes (NUL and 128..255 included). Byte 0 is the kind, bytes 1..79
-// the text; text position p (from 1) is byte p, so field positions read straight across.
-class ConfigRecord {
+// One record as its 80 bytes, NUL and 128..255 included: byte 0 the kind, bytes 1..79 the text.
+// Text position p (counted from 1) is byte p, so the field offsets below read straight across.
+class ConfigRecord : public FixedRecord {
  public:
-  static constexpr int kKindOffset = 0;
-  static constexpr int kTextOffset = 1;
-  static constexpr int kTextWidth = kConfigRecordLength - kTextOffset;
-
   // The bytes as read, padded with NUL or cut to 80.
-  explicit ConfigRecord(std::string_view raw);
-  // A record of this kind, the text space-padded or cut to 79.
-  ConfigRecord(char kind, std::string_view text);
+  explicit ConfigRecord(std::string_view raw) : FixedRecord(raw, kConfigRecordLength) {}
+  // A record of this kind with an all-blank text.
+  explicit ConfigRecord(char kind);
 
-  char kind() const { return bytes_[kKindOffset]; }
-  // Text positions first .. first + width - 1, byte for byte.
-  std::string Text(int first, int width) const;
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
+  char kind() const { return bytes()[0]; }
 };
 
-// Text positions of the fields. Player, face and mail-system records start with the deleted flag.
-inline constexpr int kDeletedFlagPos = 1;
+// clang-format off
+// The fields of the records, by byte offset and width.
+inline constexpr RecordField kKindField        {0, 1};
+inline constexpr RecordField kTextField        {1, 79};
+// Player ("R"), face ("C") and mail-system ("E", "T") records start with the deleted flag.
+inline constexpr RecordField kDeletedFlag      {1, 1};
+inline constexpr RecordField kRecordName       {2, 25};  // player and face records
+inline constexpr RecordField kFaceBaseName     {27, 8};
+inline constexpr RecordField kPacketName       {2, 8};   // mail-system records
+inline constexpr RecordField kPacketFormat     {10, 10};
+inline constexpr RecordField kMailCode         {20, 3};
+inline constexpr RecordField kPackerProgram    {23, 8};
+inline constexpr RecordField kUnpackerProgram  {31, 8};
+inline constexpr RecordField kDescription      {39, 20};
+inline constexpr RecordField kFirstMatchText   {1, 25};  // local-user ("A") and option ("O") records
+inline constexpr RecordField kFaceDirectoryText{1, 79};  // face-directory record ("P")
+// clang-format on
+
 inline constexpr char kInUseFlag = 'N';
-inline constexpr char kDeletedFlag = 'Y';
-inline constexpr int kRecordNamePos = 2;  // player and face records
-inline constexpr int kRecordNameWidth = 25;
-inline constexpr int kFaceBaseNamePos = 27;
-inline constexpr int kFaceBaseNameWidth = 8;
-inline constexpr int kFirstMatchWidth = 25;  // local-user and option records, positions 1..25
+inline constexpr char kDeletedFlagValue = 'Y';
 
 // The number of records in a file of this many bytes: length / 80 rounded to the nearest whole
 // number, a half to the even neighbour (40 bytes -> 0, 120 -> 2, 200 -> 2).
@@ -59,13 +62,19 @@ extern std::string FaceDirectory;
 // The option text; music plays when it contains "ON".
 extern std::string MusicSetting;
 
-// Puts the lists and settings back to their state at start-up (for tests).
+// The start-up values of the lists and settings: ConfigList, ConfigListRecNo and
+// ConfigListKind with indices 0..100 (empty, 0, " "), a count of 0, FaceDirectory and
+// MusicSetting empty.
 void ResetConfigState();
 
 // Player names (text 2..26), at most 100, blanks of 25 spaces.
 void LoadPlayerList();
 // Name, ".", face base name (34 characters), at most 110; the lists get indices 0..110.
 void LoadFaceList();
+// The fields of a face list entry.
+inline constexpr RecordField kFaceEntryName{0, 25};
+inline constexpr RecordField kFaceEntryBaseName{26, 8};
+inline constexpr std::size_t kFaceEntryWidth = 34;
 // MailSystemLine of every "E" and "T" record, at most 100, blanks of 62 spaces; sets the kinds.
 void LoadMailSystemList();
 
@@ -73,6 +82,16 @@ void LoadMailSystemList();
 // code, packer, unpacker and description, one space apart; the description with only its first
 // letter in capitals.
 std::string MailSystemLine(const ConfigRecord& record);
+// clang-format off
+// The fields of a mail-system line.
+inline constexpr std::size_t kMailSystemLineWidth = 62;
+inline constexpr RecordField kLinePacketName      {0, 8};
+inline constexpr RecordField kLinePacketFormat    {9, 10};
+inline constexpr RecordField kLineMailCode        {20, 3};
+inline constexpr RecordField kLinePackerProgram   {24, 8};
+inline constexpr RecordField kLineUnpackerProgram {33, 8};
+inline constexpr RecordField kLineDescription     {42, 20};
+// clang-format on
 
 // FaceDirectory from the last "P" record, trailing spaces removed; kept without one.
 void LoadFaceDirectory();

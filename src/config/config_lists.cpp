@@ -1,8 +1,8 @@
-#include <algorithm>
 #include <string>
 
 #include "config/config_file.h"
 #include "config/config_session.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -10,84 +10,68 @@ namespace {
 struct ListLoader {
   std::string_view kinds;
   int limit;
-  int blankWidth;
+  std::size_t blankWidth;
   std::string (*entry)(const ConfigRecord&);
   bool setsKinds;
 };
 
 std::string PlayerEntry(const ConfigRecord& record) {
-  return record.Text(kRecordNamePos, kRecordNameWidth);
+  return std::string(record.Raw(kRecordName));
 }
 
 std::string FaceEntry(const ConfigRecord& record) {
-  return record.Text(kRecordNamePos, kRecordNameWidth) + "." +
-         record.Text(kFaceBaseNamePos, kFaceBaseNameWidth);
+  FixedRecord entry(kFaceEntryWidth);
+  entry.Set(kFaceEntryName, record.Raw(kRecordName));
+  entry.Set({kFaceEntryName.width, 1}, ".");
+  entry.Set(kFaceEntryBaseName, record.Raw(kFaceBaseName));
+  return entry.bytes();
 }
 
 void LoadList(const ListLoader& loader) {
   const auto size = static_cast<std::size_t>(loader.limit) + 1;
   ConfigListCount = 0;
-  ConfigList.assign(size, std::string(static_cast<std::size_t>(loader.blankWidth), ' '));
+  ConfigList.assign(size, std::string(loader.blankWidth, ' '));
   ConfigList[0].clear();
   ConfigListRecNo.assign(size, 0);
   if (loader.setsKinds) ConfigListKind.assign(size, " ");
 
   ConfigSession config;
-  const long n = config.RecordCount();
-  for (long r = 1; r <= n; ++r) {
-    const ConfigRecord record = config.Read(r);
-    if (loader.kinds.find(record.kind()) == std::string_view::npos) continue;
-    // Records in use beyond the limit are skipped without a word.
-    if (ConfigListCount >= loader.limit) continue;
-    if (record.Text(kDeletedFlagPos, 1)[0] != kInUseFlag) continue;
+  config.ForEachRecord([&](long recNo, const ConfigRecord& record) {
+    if (loader.kinds.find(record.kind()) == std::string_view::npos) return true;
+    if (record.Raw(kDeletedFlag)[0] != kInUseFlag) return true;
     ++ConfigListCount;
     const auto i = static_cast<std::size_t>(ConfigListCount);
     ConfigList[i] = loader.entry(record);
-    ConfigListRecNo[i] = static_cast<int>(r);
+    ConfigListRecNo[i] = static_cast<int>(recNo);
     if (loader.setsKinds) ConfigListKind[i] = std::string(1, record.kind());
-  }
+    // Records in use beyond the limit are skipped without a word: nothing after this one can
+    // change the lists.
+    return ConfigListCount < loader.limit;
+  });
   config.Close();
 }
-
-// Case conversion of the letters a-z and A-Z only; every other byte stays as it is.
-char AsciiUpper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Mail-system record fields: text position and width.
-struct Field {
-  int pos;
-  int width;
-};
-constexpr Field kPacketName{2, 8};
-constexpr Field kPacketFormat{10, 10};
-constexpr Field kMailCode{20, 3};
-constexpr Field kPacker{23, 8};
-constexpr Field kUnpacker{31, 8};
-constexpr Field kDescription{39, 20};
 
 constexpr int kPlayerLimit = 100;
 constexpr int kFaceLimit = 110;
 constexpr int kMailSystemLimit = 100;
-constexpr int kFaceEntryWidth = kRecordNameWidth + 1 + kFaceBaseNameWidth;  // 34
-constexpr int kMailSystemLineWidth = 62;
 
 }  // namespace
 
 std::string MailSystemLine(const ConfigRecord& record) {
-  auto text = [&record](Field f) { return record.Text(f.pos, f.width); };
-  std::string description = text(kDescription);
-  std::transform(description.begin(), description.end(), description.begin(), AsciiLower);
+  std::string description = AsciiLowerCased(record.Raw(kDescription));
   description[0] = AsciiUpper(description[0]);
-  return text(kPacketName) + " " + text(kPacketFormat) + " " + text(kMailCode) + " " +
-         text(kPacker) + " " + text(kUnpacker) + " " + description;
+  FixedRecord line(kMailSystemLineWidth);
+  line.Set(kLinePacketName, record.Raw(kPacketName));
+  line.Set(kLinePacketFormat, record.Raw(kPacketFormat));
+  line.Set(kLineMailCode, record.Raw(kMailCode));
+  line.Set(kLinePackerProgram, record.Raw(kPackerProgram));
+  line.Set(kLineUnpackerProgram, record.Raw(kUnpackerProgram));
+  line.Set(kLineDescription, description);
+  return line.bytes();
 }
 
 void LoadPlayerList() {
-  LoadList({"R", kPlayerLimit, kRecordNameWidth, PlayerEntry, false});
+  LoadList({"R", kPlayerLimit, kRecordName.width, PlayerEntry, false});
 }
 
 void LoadFaceList() {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 #include "config/config_file.h"
 #include "platform/errors.h"
 #include "platform/record_file.h"
@@ -24,6 +28,24 @@ class ConfigSession {
   long RecordCount() const { return ConfigRecordCount(file_.Length()); }
   ConfigRecord Read(long recNo) const { return ConfigRecord(file_.Read(recNo)); }
   void Write(long recNo, const ConfigRecord& record) const { file_.Write(recNo, record.bytes()); }
+
+  // Calls visit(recNo, record) for records 1 to RecordCount() in order, as Read would give
+  // them, until it returns false. The file is read in large blocks: a registry of millions of
+  // records takes a few thousand reads, not one per record.
+  template <class Visit>
+  void ForEachRecord(Visit visit) const {
+    constexpr long kBlockRecords = 4096;  // 320 KiB a read
+    const long n = RecordCount();
+    for (long first = 1; first <= n; first += kBlockRecords) {
+      const long count = std::min(kBlockRecords, n - first + 1);
+      const std::string block = file_.ReadRecords(first, count);
+      for (long i = 0; i < count; ++i) {
+        const ConfigRecord record(std::string_view(block).substr(
+            static_cast<std::size_t>(i) * kConfigRecordLength, kConfigRecordLength));
+        if (!visit(first + i, record)) return;
+      }
+    }
+  }
 
   void Close() {
     open_ = false;

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <string>
 
 #include "config/config_file.h"
@@ -8,16 +7,12 @@ namespace {
 
 constexpr char kPlayerKind = 'R';
 
-// The text of a player record: flag, then the name space-padded or cut to 25 (the rest of the
-// record is padded with spaces when it is built).
-std::string PlayerText(char flag, std::string_view name) {
-  std::string padded(name.substr(0, std::min<std::size_t>(name.size(), kRecordNameWidth)));
-  padded.resize(kRecordNameWidth, ' ');
-  return flag + padded;
-}
-
+// A player record: the flag, then the name space-padded or cut to 25; the rest blank.
 void WritePlayerRecord(ConfigSession& config, long recNo, char flag, std::string_view name) {
-  config.Write(recNo, ConfigRecord(kPlayerKind, PlayerText(flag, name)));
+  ConfigRecord record(kPlayerKind);
+  record.Set(kDeletedFlag, std::string_view(&flag, 1));
+  record.Set(kRecordName, name);
+  config.Write(recNo, record);
 }
 
 }  // namespace
@@ -38,7 +33,7 @@ void RewritePlayerRecord(int recNo, std::string_view name) {
 
 void DeletePlayerRecord(int recNo) {
   ConfigSession config;
-  const std::string name = config.Read(recNo).Text(kRecordNamePos, kRecordNameWidth);
-  WritePlayerRecord(config, recNo, kDeletedFlag, name);
+  const std::string name(config.Read(recNo).Raw(kRecordName));
+  WritePlayerRecord(config, recNo, kDeletedFlagValue, name);
   config.Close();
 }

@@ -9,17 +9,9 @@ std::unique_ptr<ImageArray> GlyphSet;
 
 namespace {
 
-struct Band {
-  const char* file;
-  int y;
-};
-
-// clang-format off
-// The four pictures that make up the board screen, drawn top to bottom.
-constexpr std::array<Band, 4> kBoardBands = {{
-    {"BOARD.001", 0}, {"BOARD.002", 91}, {"BOARD.003", 181}, {"BOARD.004", 271},
-}};
-// clang-format on
+// The four pictures that make up the board screen, drawn top to bottom into kScreenBands.
+constexpr std::array<const char*, 4> kBoardFiles = {"BOARD.001", "BOARD.002", "BOARD.003",
+                                                    "BOARD.004"};
 
 }  // namespace
 
@@ -27,9 +19,9 @@ void SetUpScreen() {
   SetGraphicsMode();
   {
     ImageArray picture(kPictureArrayWords);
-    for (const Band& band : kBoardBands) {
-      LoadImageFile(CommandLineText + band.file, picture);
-      PutImage(0, band.y, picture, 0);
+    for (std::size_t i = 0; i < kBoardFiles.size(); ++i) {
+      LoadImageFile(CommandLineText + kBoardFiles[i], picture);
+      PutImage(0, kScreenBands[i].top, picture, 0);
     }
   }
   GlyphSet = std::make_unique<ImageArray>(kGlyphSetWords);
@@ -39,10 +31,6 @@ void SetUpScreen() {
 
 void ReleaseGlyphSet() {
   GlyphSet.reset();
-}
-
-std::pair<int, int> CellCentre(int row, int column) {
-  return {31 * column + 32, 30 * row + 24};
 }
 
 void DrawGlyphText(std::string_view text, int x, int y) {

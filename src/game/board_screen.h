@@ -2,8 +2,8 @@
 
 #include <memory>
 #include <string_view>
-#include <utility>
 
+#include "game/board_geometry.h"
 #include "platform/screen.h"
 
 // The board screen: the four band pictures, the board positions the game draws at, and the
@@ -12,7 +12,6 @@
 inline constexpr int kGlyphSetWords = 10000;
 inline constexpr int kGlyphStrideWords = 50;  // glyph k starts 50 words after glyph k-1
 inline constexpr int kPictureArrayWords = 32767;
-inline constexpr int kGlyphAdvance = 6;  // pixels from one character's place to the next
 
 // The capital letters A..Z; null until SetUpScreen and after ReleaseGlyphSet.
 extern std::unique_ptr<ImageArray> GlyphSet;
@@ -22,9 +21,6 @@ extern std::unique_ptr<ImageArray> GlyphSet;
 void SetUpScreen();
 void ReleaseGlyphSet();
 
-// The centre of the hole of a cell: (31c + 32, 30r + 24).
-std::pair<int, int> CellCentre(int row, int column);
-
 // The capital letters of the text in glyphs, the first with its top-left corner at (x, y), one
-// character every 6 pixels; other characters leave their place empty.
+// character every kGlyphAdvance pixels; other characters leave their place empty.
 void DrawGlyphText(std::string_view text, int x, int y);

@@ -11,39 +11,17 @@
 #include "platform/music.h"
 #include "platform/screen.h"
 
-const char* const kWinTune =
+const char* const kWinMusic =
     "L16O2CL16CL16CL16CL16EL16AL16GL16EL16CO1L16GL16GL16GL16GO2L16CO1L16AO2L16C";
-const char* const kFullBoardTune = "T90O3L4C+L12C+L16C+L4C+L12EL16DL12DL16C+L12C+L16C+L2C+";
+const char* const kFullBoardMusic = "T90O3L4C+L12C+L16C+L4C+L12EL16DL12DL16C+L12C+L16C+L2C+";
 
 namespace {
 
 constexpr int kPointerImageWords = 1000;
-constexpr int kPointerTop = 312;
-constexpr int kPointerBottom = 349;
-constexpr int kHoleBorder = 8;
-constexpr int kMarkerBorder = 15;
-
-struct Point {
-  int x, y;
-};
-
-// clang-format off
-// The point inside each slot's turn marker: x 610 for slots 1 and 3, 435 for 2 and 4.
-constexpr std::array<Point, 5> kTurnMarker = {{
-    {0, 0}, {610, 40}, {435, 135}, {610, 210}, {435, 295},
-}};
-// clang-format on
-
-int PointerLeft(int column) {
-  return 31 * column + 14;
-}
-int PointerRight(int column) {
-  return 31 * column + 45;
-}
 
 void FillCell(int row, int column, int colour) {
   const auto [x, y] = CellCentre(row, column);
-  FloodFill(x, y, colour, kHoleBorder);
+  FloodFill(x, y, colour, kHoleBorderColour);
 }
 
 bool CurrentPlayerHasASlot() {
@@ -51,8 +29,8 @@ bool CurrentPlayerHasASlot() {
 }
 
 void FillTurnMarker(int colour) {
-  const Point p = kTurnMarker[static_cast<std::size_t>(CurrentPlayer)];
-  FloodFill(p.x, p.y, colour, kMarkerBorder);
+  const ScreenPoint p = kSlotPlaces[static_cast<std::size_t>(CurrentPlayer)].marker;
+  FloodFill(p.x, p.y, colour, kMarkerBorderColour);
 }
 
 }  // namespace
@@ -74,14 +52,14 @@ void ChooseColumn() {
     if (extended && key == KeyRight && CurrentColumn < kBoardColumns) step = 1;
     if (step != 0) {
       DrawLine(PointerLeft(CurrentColumn), kPointerTop, PointerRight(CurrentColumn), kPointerBottom,
-               0, LineKind::FilledBox);
+               kBlack, LineKind::FilledBox);
       CurrentColumn = CurrentColumn + step;
       PutImage(PointerLeft(CurrentColumn), kPointerTop, pointer, 0);
     }
-    if (!extended && (key == "\r" || key == "\x1b")) break;
+    if (!extended && (key == kEnterKey || key == kEscKey)) break;
   }
   PutImage(PointerLeft(CurrentColumn), kPointerTop, pointer, 0);
-  if (key == "\x1b") CurrentColumn = kEscapedColumn;
+  if (key == kEscKey) CurrentColumn = kEscapedColumn;
 }
 
 // A player number outside the four slots (from a damaged mail game) has no marker to fill.
@@ -92,20 +70,20 @@ void ShowTurnMarker() {
 }
 
 void ClearTurnMarker() {
-  if (CurrentPlayerHasASlot()) FillTurnMarker(0);
+  if (CurrentPlayerHasASlot()) FillTurnMarker(kBlack);
 }
 
 void AnimateDrop(int column, int landingRow, int colour) {
   for (int i = 0; i <= landingRow - 1; ++i) {
     FillCell(i + 1, column, colour);
-    if (i > 0) FillCell(i, column, 0);
+    if (i > 0) FillCell(i, column, kBlack);
     HoldFrame();
   }
 }
 
 void HighlightWin() {
   for (int i = 1; i <= WinCount; ++i) {
-    FillCell(WinRow[i], WinCol[i], 15);
+    FillCell(WinRow[i], WinCol[i], kWhite);
     HoldFrame();
   }
   // The clock goes back to 0 at midnight: a wait that spans it counts the day's end too.
@@ -125,11 +103,11 @@ void PlayTune(int n) {
     ReadMusicSetting();
   }
   if (MusicSetting.find("ON") == std::string::npos) return;
-  if (n == 1) {
+  if (n == kWinTune) {
     PlayMusic("MB");
-    PlayMusic(kWinTune);
-  } else if (n == 2) {
+    PlayMusic(kWinMusic);
+  } else if (n == kFullBoardTune) {
     PlayMusic("MB");
-    PlayMusic(kFullBoardTune);
+    PlayMusic(kFullBoardMusic);
   }
 }

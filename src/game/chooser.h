@@ -19,8 +19,11 @@ void AnimateDrop(int column, int landingRow, int colour);
 // Paints the cells of the winning line white, then waits one second.
 void HighlightWin();
 
-// Tune 1 (a win) or 2 (a full board) in the background when music is on.
-void PlayTune(int n);
+// The tunes by number, and their music strings.
+inline constexpr int kWinTune = 1;
+inline constexpr int kFullBoardTune = 2;
+extern const char* const kWinMusic;
+extern const char* const kFullBoardMusic;
 
-extern const char* const kWinTune;
-extern const char* const kFullBoardTune;
+// Tune kWinTune or kFullBoardTune in the background when music is on; any other n plays nothing.
+void PlayTune(int n);

@@ -1,18 +1,23 @@
 #include "game/game_state.h"
 
+#include "game/board_screen.h"
+#include "game/driver.h"
+#include "game/random.h"
+#include "platform/keyboard.h"
+
 PlayerSlots PlayerTable;
 std::array<std::string, kBoardRows + 1> Board;
 
-int PlayerCount = 0;
+int PlayerCount;
 std::string PlayerCountText;
-int CurrentPlayer = 0;
-int CurrentColumn = 0;
-int CurrentRow = 0;
-int PieceCount = 0;
-int WinFlag = 0;
-int WinCount = 0;
-std::array<int, kBoardColumns + 1> WinCol{};
-std::array<int, kBoardColumns + 1> WinRow{};
+int CurrentPlayer;
+int CurrentColumn;
+int CurrentRow;
+int PieceCount;
+int WinFlag;
+int WinCount;
+std::array<int, kBoardColumns + 1> WinCol;
+std::array<int, kBoardColumns + 1> WinRow;
 
 std::string CommandLineText;
 std::string TitleText;
@@ -20,22 +25,32 @@ std::string TitleText;
 std::string KeyLeft, KeyRight, KeyUp, KeyDown, KeyHome, KeyEnd, KeyPgUp, KeyPgDn, KeyIns, KeyDel;
 
 void ResetGameState() {
-  PlayerTable = PlayerSlots{};
   Board = {};
+  ClearBoard();
+  PlayerTable = PlayerSlots{};
+  ResetPlayers();
   PlayerCount = 0;
   PlayerCountText.clear();
   CurrentPlayer = 0;
   CurrentColumn = 0;
   CurrentRow = 0;
   PieceCount = 0;
-  WinFlag = 0;
+  WinFlag = kNoWin;
   WinCount = 0;
   WinCol = {};
   WinRow = {};
   CommandLineText.clear();
-  TitleText.clear();
-  for (std::string* key : {&KeyLeft, &KeyRight, &KeyUp, &KeyDown, &KeyHome, &KeyEnd, &KeyPgUp,
-                           &KeyPgDn, &KeyIns, &KeyDel}) {
-    key->clear();
-  }
+  TitleText = "DREX Dropline V1.1";  // kept in memory, shown nowhere
+  KeyLeft = std::string(1, platform::kScanLeft);
+  KeyRight = std::string(1, platform::kScanRight);
+  KeyUp = std::string(1, platform::kScanUp);
+  KeyDown = std::string(1, platform::kScanDown);
+  KeyHome = std::string(1, platform::kScanHome);
+  KeyEnd = std::string(1, platform::kScanEnd);
+  KeyPgUp = std::string(1, platform::kScanPgUp);
+  KeyPgDn = std::string(1, platform::kScanPgDn);
+  KeyIns = std::string(1, platform::kScanIns);
+  KeyDel = std::string(1, platform::kScanDel);
+  ReleaseGlyphSet();
+  ResetRandom();
 }

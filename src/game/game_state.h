@@ -30,7 +30,10 @@ extern int CurrentPlayer;
 extern int CurrentColumn;  // 1..10, 9999 after Esc in the chooser
 extern int CurrentRow;
 extern int PieceCount;
-extern int WinFlag;  // 0 none, 1 win, 9 local game ended with a full board
+extern int WinFlag;  // kNoWin, kWon, or kBoardFull after a local game
+inline constexpr int kNoWin = 0;
+inline constexpr int kWon = 1;
+inline constexpr int kBoardFull = 9;  // set by local play only
 extern int WinCount;
 extern std::array<int, kBoardColumns + 1> WinCol;
 extern std::array<int, kBoardColumns + 1> WinRow;
@@ -40,10 +43,13 @@ extern std::array<int, kBoardColumns + 1> WinRow;
 extern std::string CommandLineText;
 extern std::string TitleText;
 
-// One-character strings holding scan codes, compared with the last character of an extended
-// key string.
+// One-character strings holding the scan codes 75, 77, 72, 80, 71, 79, 73, 81, 82, 83,
+// compared with the last character of an extended key string.
 extern std::string KeyLeft, KeyRight, KeyUp, KeyDown, KeyHome, KeyEnd, KeyPgUp, KeyPgDn, KeyIns,
     KeyDel;
 
-// Puts every shared variable of the game back to its value before start-up (for tests).
+// Gives every shared variable of this subsystem its start-up value: the board empty (rows of
+// 10 spaces), the player slots at their defaults (ResetPlayers), the numbers 0, `TitleText`,
+// the key strings holding their scan codes, no glyph set and the random generator unseeded.
+// StartUp begins with it (through ResetAllState); so does every test.
 void ResetGameState();

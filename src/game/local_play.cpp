@@ -8,20 +8,21 @@
 #include "game/game_state.h"
 #include "game/rules.h"
 #include "outgoing/player_panel.h"
+#include "platform/colours.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "widgets/line_editor.h"
 #include "widgets/prompt_box.h"
 
 namespace {
 
-constexpr int kPromptColour = 14;
-const std::string kEnter = "\r";
+constexpr int kPromptColour = kYellow;
 
 std::string AskPlayerCount() {
   for (;;) {
     const std::string key = PromptBox("How many players? 2, 3 or 4 (Enter for 2)", kPromptColour);
     if (key == "2" || key == "3" || key == "4") return key;
-    if (key == kEnter) return "2";
+    if (key == kEnterKey) return "2";
   }
 }
 
@@ -40,7 +41,7 @@ void AskNames() {
 
 std::string AskAnotherGo() {
   const std::string prompt =
-      WinFlag == 1
+      WinFlag == kWon
           ? "Game over, player " + std::to_string(CurrentPlayer) + " won.  Another Go (Y/N)"
           : std::string("Game over.  Nobody won.  Another go ? (Y/N)");
   for (;;) {
@@ -88,7 +89,7 @@ void PlayLocalGame() {
     ShowTurnMarker();
     ChooseColumn();
     if (CurrentColumn < 1 || CurrentColumn > kBoardColumns) {
-      WinFlag = 0;
+      WinFlag = kNoWin;
       return;
     }
     CurrentRow = FindLandingRow(CurrentColumn);
@@ -97,13 +98,13 @@ void PlayLocalGame() {
                 PlayerTable.colour[static_cast<std::size_t>(CurrentPlayer)]);
     PlacePiece(CurrentRow, CurrentColumn, CurrentPlayer);
     CheckWin(CurrentRow, CurrentColumn, CurrentPlayer);
-    if (PieceCount == kBoardCells && WinFlag != 1) {
-      PlayTune(2);
-      WinFlag = 9;
+    if (PieceCount == kBoardCells && WinFlag != kWon) {
+      PlayTune(kFullBoardTune);
+      WinFlag = kBoardFull;
       return;
     }
-    if (WinFlag == 1) {
-      PlayTune(1);
+    if (WinFlag == kWon) {
+      PlayTune(kWinTune);
       HighlightWin();
       return;
     }

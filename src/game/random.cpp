@@ -4,7 +4,12 @@
 #include <cstring>
 
 namespace {
-std::uint32_t state = 0x50000;
+constexpr std::uint32_t kUnseededState = 0x50000;
+std::uint32_t state = kUnseededState;
+}  // namespace
+
+void ResetRandom() {
+  state = kUnseededState;
 }
 
 void SeedRandom(float seed) {

@@ -5,3 +5,5 @@
 void SeedRandom(float seed);
 // The next number in [0, 1).
 float Rnd();
+// The generator as before any seeding.
+void ResetRandom();

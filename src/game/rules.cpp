@@ -27,7 +27,7 @@ void ScanHalf(int row, int column, int dr, int dc, char digit) {
 
 bool LineWins() {
   if (WinCount > 3) {
-    WinFlag = 1;
+    WinFlag = kWon;
     return true;
   }
   return false;
@@ -53,7 +53,7 @@ void PlacePiece(int row, int column, int player) {
 
 void CheckWin(int row, int column, int player) {
   const char digit = static_cast<char>('0' + player);
-  WinFlag = 0;
+  WinFlag = kNoWin;
   WinCount = 0;
 
   // Vertical: only downward, the new piece is the top of its column.

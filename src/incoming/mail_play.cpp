@@ -9,6 +9,6 @@ void StartMailPlay() {
   // The mail turn is not built yet: say so, show the board, and end on Esc.
   std::fputs("dropline: mail play is not available yet; showing the board until Esc\n", stderr);
   for (;;) {
-    if (PollKey() == "\x1b") EndProgram();
+    if (PollKey() == kEscKey) EndProgram();
   }
 }

@@ -1,4 +1,9 @@
 #include "incoming/message_lines.h"
 
 std::vector<std::string> MessageLines;
-int MessageLineCount = 0;
+int MessageLineCount;
+
+void ResetIncomingState() {
+  MessageLines.assign(kMessageLineLimit + 1, std::string());
+  MessageLineCount = 0;
+}

@@ -7,3 +7,6 @@
 inline constexpr int kMessageLineLimit = 1000;
 extern std::vector<std::string> MessageLines;
 extern int MessageLineCount;
+
+// MessageLines with indices 0..1000, all empty, and a count of 0: the start-up values.
+void ResetIncomingState();

@@ -1,49 +1,28 @@
 #include "outgoing/player_panel.h"
 
-#include <array>
-#include <string_view>
-
 #include "config/config_file.h"
+#include "game/board_geometry.h"
 #include "game/board_screen.h"
 #include "game/game_state.h"
 #include "platform/screen.h"
+#include "platform/text.h"
 
-std::string LocalUserName(kNameWidth, ' ');
+std::string LocalUserName;
 
 namespace {
-
-struct SlotPlaces {
-  int face_x, face_y;
-  int name_x, name_y;  // first line; the second is 7 pixels lower
-};
-
-// clang-format off
-// Top-left corners of each slot's face picture and name.
-constexpr std::array<SlotPlaces, 5> kSlot = {{
-    {0, 0, 0, 0},
-    {405, 2, 510, 57}, {543, 75, 420, 157}, {405, 173, 510, 226}, {543, 245, 420, 327},
-}};
-// clang-format on
-
-constexpr int kNameLineSpacing = 7;
-
-std::string RightTrimmed(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
-}
 
 void DrawFace(const std::string& path, const SlotPlaces& slot) {
   ImageArray face(kPictureArrayWords);
   LoadImageFile(path, face);
-  PutImage(slot.face_x, slot.face_y, face, 0);
+  PutImage(slot.face.x, slot.face.y, face, 0);
 }
 
 // The face entry of the list for this name: its base name, or "" when none has one.
 std::string FaceBaseName(const std::string& name) {
   for (int i = 1; i <= ConfigListCount; ++i) {
-    const std::string& entry = ConfigList[static_cast<std::size_t>(i)];
-    if (RightTrimmed(std::string_view(entry).substr(0, kNameWidth)) != name) continue;
-    const std::string base = RightTrimmed(entry.size() > 26 ? entry.substr(26, 8) : "");
+    const FixedRecord entry(ConfigList[static_cast<std::size_t>(i)], kFaceEntryWidth);
+    if (entry.Get(kFaceEntryName) != name) continue;
+    const std::string base = entry.Get(kFaceEntryBaseName);
     if (!base.empty()) return base;
   }
   return "";
@@ -51,11 +30,15 @@ std::string FaceBaseName(const std::string& name) {
 
 }  // namespace
 
+void ResetOutgoingState() {
+  LocalUserName = std::string(kNameWidth, ' ');
+}
+
 void ShowPlayerPanel() {
   LoadFaceDirectory();
   LoadFaceList();
   for (int s = 1; s <= 4; ++s) {
-    const SlotPlaces& slot = kSlot[static_cast<std::size_t>(s)];
+    const SlotPlaces& slot = kSlotPlaces[static_cast<std::size_t>(s)];
     const std::string n = RightTrimmed(PlayerTable.name[static_cast<std::size_t>(s)]);
     PlayerTable.takingPart[static_cast<std::size_t>(s)] = n.empty() ? 0 : 1;
 
@@ -76,8 +59,8 @@ void ShowPlayerPanel() {
       first_line = "NOT PLAYING";
       second_line = "AT PRESENT";
     }
-    DrawGlyphText(first_line, slot.name_x, slot.name_y);
-    DrawGlyphText(second_line, slot.name_x, slot.name_y + kNameLineSpacing);
+    DrawGlyphText(first_line, slot.name.x, slot.name.y);
+    DrawGlyphText(second_line, slot.name.x, slot.name.y + kNameLineSpacing);
   }
 }
 

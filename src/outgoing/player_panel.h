@@ -13,3 +13,6 @@ void ShowPlayerPanel();
 
 // Sets `LocalUserName` from the first local-user record of the configuration.
 void ReadLocalUserName();
+
+// The start-up values of this subsystem's shared state: `LocalUserName` 25 spaces.
+void ResetOutgoingState();

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/backend.h"
+#include "platform/interrupts.h"
 #include "platform/program.h"
 
 namespace platform {
@@ -29,6 +30,7 @@ ClockReading LocalClockNow() {
 }  // namespace platform
 
 float SecondsSinceMidnight() {
+  platform::EndRunIfInterrupted();
   platform::PresentIfChanged();
   const double seconds = platform::ActiveBackend().ReadClock().seconds_since_midnight;
   // The DOS clock only moves on timer ticks, so a reading is the start of its tick.
@@ -44,6 +46,7 @@ std::string DateText() {
 }
 
 void HoldFrame() {
+  platform::EndRunIfInterrupted();
   platform::PresentIfChanged();
   platform::ActiveBackend().HoldFrame();
 }

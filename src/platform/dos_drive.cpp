@@ -6,23 +6,12 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-char AsciiLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// DOS names ignore the case of ASCII letters only; other bytes must match exactly.
-bool SameDosName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
 
 // The entry of `dir` that `part` names: the exact name if it exists, else the smallest name
 // equal to it ignoring case, else nothing.
@@ -35,7 +24,8 @@ std::optional<std::string> FindEntry(const fs::path& dir, const std::string& par
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;
     std::string name = it->path().filename().string();
-    if (SameDosName(name, part) && (!best || name < *best)) best = std::move(name);
+    // DOS names ignore the case of ASCII letters only; other bytes must match exactly.
+    if (SameIgnoringAsciiCase(name, part) && (!best || name < *best)) best = std::move(name);
   }
   return best;
 }
@@ -65,10 +55,12 @@ fs::path DriveRoot() {
   return ec ? fs::path(".") : cwd;
 }
 
+std::string_view DosName(std::string_view text) {
+  return text.substr(0, text.find('\0'));
+}
+
 fs::path ResolveDosPath(std::string_view dos_path) {
-  std::string_view rest = dos_path;
-  // DOS names are NUL-terminated; the host would stop at the NUL too, so stop here.
-  rest = rest.substr(0, rest.find('\0'));
+  std::string_view rest = DosName(dos_path);
   // Any drive letter names the one drive there is.
   if (rest.size() >= 2 && rest[1] == ':' && AsciiLower(rest[0]) >= 'a' &&
       AsciiLower(rest[0]) <= 'z') {

@@ -10,9 +10,12 @@ namespace platform {
 
 std::filesystem::path DriveRoot();
 
+// A DOS name ends at its first NUL: the text before it.
+std::string_view DosName(std::string_view text);
+
 // The host path of a DOS path. Every part is looked up case-insensitively in its directory
 // (the exact name first); a part that does not exist is kept as given, so a file can be
-// created under the name as written.
+// created under the name as written. The name is taken up to its first NUL.
 std::filesystem::path ResolveDosPath(std::string_view dos_path);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/dos_drive.h"
 #include "platform/errors.h"
 
 namespace platform {
@@ -24,6 +25,8 @@ std::string DosErrorMessage(int errno_value, bool must_exist) {
     case EISDIR:
     case ETXTBSY:
       return "Permission denied";
+    case EEXIST:
+      return "File already exists";
     case EMFILE:
     case ENFILE:
       return "Too many files";
@@ -45,7 +48,7 @@ void ThrowDosError(int errno_value, std::string_view dos_path, bool must_exist,
         host_path.has_parent_path() ? host_path.parent_path() : std::filesystem::path(".");
     file_missing = std::filesystem::is_directory(dir, ec);
   }
-  throw FatalError{DosErrorMessage(errno_value, file_missing), std::string(dos_path)};
+  throw FatalError{DosErrorMessage(errno_value, file_missing), std::string(DosName(dos_path))};
 }
 
 }  // namespace platform

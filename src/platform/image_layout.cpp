@@ -1,13 +1,17 @@
 #include "platform/image_layout.h"
 
-#include <stdexcept>
+#include "platform/errors.h"
 
 namespace platform {
 namespace {
 
 constexpr int kPlaneCount = 4;  // blue, green, red, intensity: bit k of the colour is plane k
 constexpr std::size_t kSizeWordsBytes = 4;
-constexpr std::size_t kMaxImageFileData = 0xFFFF;  // the header holds a 16-bit length
+constexpr std::size_t kLengthOffset = 5;  // header: magic, segment (1..2), offset (3..4), length
+
+[[noreturn]] void IllegalFunctionCall() {
+  throw FatalError{"Illegal function call", ""};
+}
 
 std::size_t PlaneRowBytes(int width) {
   return (static_cast<std::size_t>(width) + 7) / 8;
@@ -25,9 +29,7 @@ unsigned GetLe16(std::span<const std::uint8_t> bytes, std::size_t at) {
 }  // namespace
 
 std::size_t ImageByteSize(int width, int height) {
-  if (width < 0 || height < 0) {
-    throw std::invalid_argument("negative image size");
-  }
+  if (width < 0 || height < 0) IllegalFunctionCall();
   return kSizeWordsBytes + kPlaneCount * static_cast<std::size_t>(height) * PlaneRowBytes(width);
 }
 
@@ -36,7 +38,7 @@ std::vector<std::uint8_t> EncodeImage(const Picture& picture) {
   if (picture.width < 0 || picture.height < 0 || picture.width > kMaxSide ||
       picture.height > kMaxSide ||
       picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height) {
-    throw std::invalid_argument("picture size does not match its pixels");
+    IllegalFunctionCall();
   }
   std::vector<std::uint8_t> bytes;
   bytes.reserve(ImageByteSize(picture.width, picture.height));
@@ -85,9 +87,7 @@ std::optional<Picture> DecodeImage(std::span<const std::uint8_t> bytes, std::siz
 }
 
 std::vector<std::uint8_t> MakeImageFile(std::span<const std::uint8_t> data) {
-  if (data.size() > kMaxImageFileData) {
-    throw std::length_error("image file data longer than 65535 bytes");
-  }
+  if (data.size() > kMaxImageFileData) IllegalFunctionCall();
   // Segment and offset are not used when a file is loaded; they are written as 0.
   constexpr unsigned kSegment = 0;
   constexpr unsigned kOffset = 0;
@@ -99,6 +99,25 @@ std::vector<std::uint8_t> MakeImageFile(std::span<const std::uint8_t> data) {
   PutLe16(file, static_cast<unsigned>(data.size()));
   file.insert(file.end(), data.begin(), data.end());
   return file;
+}
+
+ImageFileContents ParseImageFile(std::span<const std::uint8_t> file) {
+  ImageFileContents contents;
+  if (file.empty() || file[0] != kImageFileMagic) {
+    contents.fault = ImageFileFault::kNotAnImageFile;
+    return contents;
+  }
+  if (file.size() < kImageFileHeaderBytes) {
+    contents.fault = ImageFileFault::kHeaderCutShort;
+    return contents;
+  }
+  contents.announced_bytes = GetLe16(file, kLengthOffset);
+  if (file.size() - kImageFileHeaderBytes < contents.announced_bytes) {
+    contents.fault = ImageFileFault::kDataCutShort;
+    return contents;
+  }
+  contents.data = file.subspan(kImageFileHeaderBytes, contents.announced_bytes);
+  return contents;
 }
 
 std::vector<std::uint8_t> WordsToBytes(std::span<const std::uint16_t> words) {

@@ -22,6 +22,11 @@ struct Picture {
 
 inline constexpr std::uint8_t kImageFileMagic = 0xFD;
 inline constexpr std::size_t kImageFileHeaderBytes = 7;
+// The header's length field has 16 bits.
+inline constexpr std::size_t kMaxImageFileData = 0xFFFF;
+
+// Sizes, pictures and data that no image can have are refused with
+// FatalError{"Illegal function call"}, as the machine refuses a bad argument.
 
 // 4 + 4 * height * ceil(width / 8).
 std::size_t ImageByteSize(int width, int height);
@@ -35,6 +40,21 @@ std::optional<Picture> DecodeImage(std::span<const std::uint8_t> bytes, std::siz
 
 // An image file: the 7-byte header (0xFD, segment, offset, length, little-endian) and the data.
 std::vector<std::uint8_t> MakeImageFile(std::span<const std::uint8_t> data);
+
+// What the header of an image file says about the bytes that follow it.
+enum class ImageFileFault {
+  kNone,
+  kNotAnImageFile,   // empty, or the first byte is not 0xFD
+  kHeaderCutShort,   // fewer than 7 bytes
+  kDataCutShort,     // fewer bytes after the header than its length announces
+};
+struct ImageFileContents {
+  ImageFileFault fault = ImageFileFault::kNone;
+  std::size_t announced_bytes = 0;     // the header's length field, once there is a header
+  std::span<const std::uint8_t> data;  // the announced data; bytes after it are not part of it
+};
+// Reads the header of the file's bytes; `data` is set only when there is no fault.
+ImageFileContents ParseImageFile(std::span<const std::uint8_t> file);
 
 // Words of an image array as bytes (little-endian) and back.
 std::vector<std::uint8_t> WordsToBytes(std::span<const std::uint16_t> words);

@@ -1,15 +1,18 @@
 #include "platform/keyboard.h"
 
+#include "platform/interrupts.h"
 #include "platform/program.h"
+#include "platform/text.h"
 
 std::string PollKey() {
+  platform::EndRunIfInterrupted();
   platform::PresentIfChanged();
-  return platform::ActiveBackend().PollKey();
+  std::string key = platform::ActiveBackend().PollKey();
+  platform::EndRunIfInterrupted();
+  return key;
 }
 
 std::string UpperCaseKey(std::string key) {
-  if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') {
-    key[0] = static_cast<char>(key[0] - 'a' + 'A');
-  }
+  if (key.size() == 1) key[0] = AsciiUpper(key[0]);
   return key;
 }

@@ -1,6 +1,19 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+// clang-format off
+// The ordinary keys the game answers to: their character codes and their key strings.
+inline constexpr char kEnterCode     = 13;
+inline constexpr char kEscCode       = 27;
+inline constexpr char kBackspaceCode = 8;
+inline constexpr char kTabCode       = 9;
+inline constexpr std::string_view kEnterKey{&kEnterCode, 1};
+inline constexpr std::string_view kEscKey{&kEscCode, 1};
+inline constexpr std::string_view kBackspaceKey{&kBackspaceCode, 1};
+inline constexpr std::string_view kTabKey{&kTabCode, 1};
+// clang-format on
 
 // The key string of the next waiting key, or "" at once when none waits (the backend may hold
 // the poll for up to one display frame so that a waiting game sleeps). One character for an

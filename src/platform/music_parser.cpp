@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/text.h"
+
 namespace platform {
 namespace {
 
@@ -34,7 +36,7 @@ class Reader {
   explicit Reader(std::string_view text) {
     for (const char c : text) {
       if (c == ' ') continue;
-      commands_ += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+      commands_ += AsciiUpper(c);
     }
   }
   bool AtEnd() const { return pos_ >= commands_.size(); }

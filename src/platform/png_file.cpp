@@ -1,19 +1,16 @@
 #include "platform/png_file.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <span>
 #include <vector>
 
 #include "platform/atomic_file.h"
-#include "platform/dos_errors.h"
 #include "platform/errors.h"
+#include "platform/posix_file.h"
 
 namespace platform {
 namespace {
@@ -24,6 +21,8 @@ constexpr int kRgbaBytes = 4;
 constexpr std::size_t kSignatureBytes = 8;
 // Far beyond any EGA picture; keeps a hostile file from asking for gigabytes.
 constexpr png_uint_32 kMaxPngSide = 4096;
+// A PNG of that size compresses to far less than this; a longer file is not read further.
+constexpr std::size_t kMaxPngFileBytes = std::size_t{64} << 20;
 constexpr std::uint8_t kOpaque = 255;
 
 // libpng reports errors through a callback that must not return; ours keeps the message and
@@ -92,8 +91,21 @@ struct RgbaImage {
   std::vector<std::uint8_t> pixels;  // four bytes a pixel
 };
 
-// Reads any PNG from `file` as 8-bit RGBA (palette, grey and 16-bit expanded by libpng).
-bool DecodeToRgba(std::FILE* file, RgbaImage& image, PngErrorText& error) {
+// The bytes of a PNG file in memory, handed to libpng as it asks for them.
+struct PngSource {
+  std::span<const std::uint8_t> bytes;
+  std::size_t at = 0;
+};
+
+void ReadFromSource(png_structp png, png_bytep data, png_size_t length) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (source->bytes.size() - source->at < length) png_error(png, "file cut short");
+  std::memcpy(data, source->bytes.data() + source->at, length);
+  source->at += length;
+}
+
+// Reads any PNG as 8-bit RGBA (palette, grey and 16-bit expanded by libpng).
+bool DecodeToRgba(PngSource& source, RgbaImage& image, PngErrorText& error) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
   if (png == nullptr) {
     std::snprintf(error.text, sizeof error.text, "out of memory");
@@ -104,7 +116,7 @@ bool DecodeToRgba(std::FILE* file, RgbaImage& image, PngErrorText& error) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  png_init_io(png, file);
+  png_set_read_fn(png, &source, ReadFromSource);
   png_set_sig_bytes(png, kSignatureBytes);
   png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
   png_read_info(png, info);
@@ -127,10 +139,6 @@ bool DecodeToRgba(std::FILE* file, RgbaImage& image, PngErrorText& error) {
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
 }
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 std::string HexColour(const std::uint8_t* rgb) {
   char text[8];
@@ -178,17 +186,14 @@ void WritePagePng(const std::string& path, const Page& page) {
 }
 
 Picture ReadPng(const std::string& path) {
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) ThrowDosError(errno, path, true, path);
-  png_byte signature[kSignatureBytes] = {};
-  if (std::fread(signature, 1, kSignatureBytes, file.get()) != kSignatureBytes ||
-      png_sig_cmp(signature, 0, kSignatureBytes) != 0) {
-    if (std::ferror(file.get())) ThrowDosError(errno != 0 ? errno : EIO, path, true);
+  const std::vector<std::uint8_t> file = ReadRegularFile(path, path, kMaxPngFileBytes);
+  if (file.size() < kSignatureBytes || png_sig_cmp(file.data(), 0, kSignatureBytes) != 0) {
     throw FatalError{"Not a PNG file", path};
   }
+  PngSource source{file, kSignatureBytes};
   RgbaImage image;
   PngErrorText error;
-  if (!DecodeToRgba(file.get(), image, error)) {
+  if (!DecodeToRgba(source, image, error)) {
     throw FatalError{std::string("Bad PNG file (") + error.text + ")", path};
   }
 

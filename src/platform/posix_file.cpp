@@ -1,21 +1,94 @@
 #include "platform/posix_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
+
+#include "platform/dos_drive.h"
+#include "platform/dos_errors.h"
+#include "platform/errors.h"
 
 namespace platform {
 
-int WriteAll(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
+UniqueFd OpenFile(const std::filesystem::path& path, int flags, mode_t mode) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return UniqueFd(fd);
+}
+
+UniqueFd OpenWithoutWaiting(const std::filesystem::path& path, int flags, mode_t mode) {
+  UniqueFd file = OpenFile(path, flags | O_NONBLOCK, mode);
+  if (!file.valid()) return file;
+  const int status = ::fcntl(file.get(), F_GETFL);
+  if (status < 0 || ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    file.Close();
+    errno = error;
+  }
+  return file;
+}
+
+int ReadUpTo(int fd, char* data, std::size_t size, std::size_t& got, std::optional<off_t> offset) {
+  got = 0;
+  while (got < size) {
+    const ssize_t n = offset ? ::pread(fd, data + got, size - got, *offset + static_cast<off_t>(got))
+                             : ::read(fd, data + got, size - got);
+    if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
-    if (put == 0) return EIO;
-    done += static_cast<std::size_t>(put);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
   }
   return 0;
+}
+
+int ReadSome(int fd, char* data, std::size_t size, std::size_t& got) {
+  got = 0;
+  const ssize_t n = ::read(fd, data, size);
+  if (n < 0) return errno;
+  got = static_cast<std::size_t>(n);
+  return 0;
+}
+
+int WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        offset ? ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                          *offset + static_cast<off_t>(done))
+               : ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+std::vector<std::uint8_t> ReadRegularFile(std::string_view shown_path,
+                                          const std::filesystem::path& host_path,
+                                          std::size_t max_bytes) {
+  const UniqueFd file = OpenWithoutWaiting(host_path, O_RDONLY);
+  if (!file.valid()) ThrowDosError(errno, shown_path, true, host_path);
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) ThrowDosError(errno, shown_path, true);
+  if (!S_ISREG(status.st_mode)) throw FatalError{kNotAFileMessage, std::string(DosName(shown_path))};
+  // The size now is a guess only: a file that grows meanwhile is read up to it.
+  std::vector<std::uint8_t> bytes(std::min(max_bytes, static_cast<std::size_t>(status.st_size)));
+  std::size_t got = 0;
+  if (const int error =
+          ReadUpTo(file.get(), reinterpret_cast<char*>(bytes.data()), bytes.size(), got)) {
+    ThrowDosError(error, shown_path, true);
+  }
+  bytes.resize(got);
+  return bytes;
 }
 
 }  // namespace platform

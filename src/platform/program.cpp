@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <optional>
 #include <utility>
 
+#include "platform/dos_drive.h"
 #include "platform/ega_screen.h"
 #include "platform/errors.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/interrupts.h"
+#include "platform/music_parser.h"
 #include "platform/png_file.h"
+#include "platform/record_file.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace platform {
@@ -29,8 +34,8 @@ std::optional<std::uint64_t>& PresentedGeneration() {
 }
 
 void PrintFatalError(const FatalError& error) {
-  std::cerr << "dropline: " << error.message;
-  if (!error.path.empty()) std::cerr << ": " << error.path;
+  std::cerr << "dropline: " << ShownInMessage(error.message);
+  if (!error.path.empty()) std::cerr << ": " << ShownInMessage(DosName(error.path));
   std::cerr << std::endl;
 }
 
@@ -64,7 +69,29 @@ void ShutdownBackend() {
 
 }  // namespace
 
+std::string ShownInMessage(std::string_view text) {
+  // Head and tail of a long text: the tail of a path holds its file name.
+  constexpr std::size_t kMaxShown = 120;
+  constexpr std::size_t kHead = 56;
+  constexpr std::string_view kGap = "...";
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte > 126) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      shown += escape;
+    } else {
+      shown += c;
+    }
+  }
+  if (shown.size() <= kMaxShown) return shown;
+  const std::size_t tail = kMaxShown - kHead - kGap.size();
+  return shown.substr(0, kHead) + std::string(kGap) + shown.substr(shown.size() - tail);
+}
+
 int RunProgram(const std::function<void()>& body) {
+  CatchInterrupts(InterruptMode::kEndAtNextWait);
   int status = 0;
   try {
     if (!InstalledBackend()) UseBackend(BackendFromEnvironment());
@@ -98,6 +125,18 @@ void UseBackend(std::unique_ptr<Backend> backend) {
 std::unique_ptr<Backend> BackendFromEnvironment() {
   if (std::getenv("DROPLINE_KEYS") != nullptr) return MakeHeadlessBackendFromEnvironment();
   return MakeSdlBackend();
+}
+
+void ResetPlatformState() {
+  Screen() = EgaScreen{};
+  Music().Reset();
+  ResetPresentation();
+  try {
+    RecordFile::CloseAll();
+  } catch (const FatalError&) {
+    // Files left open by an earlier run's fault: nothing of them is wanted any more.
+  }
+  ClearPendingInterrupt();
 }
 
 void ResetPresentation() {

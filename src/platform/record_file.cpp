@@ -17,6 +17,7 @@
 #include "platform/dos_errors.h"
 #include "platform/errors.h"
 #include "platform/posix_file.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -53,41 +54,15 @@ off_t RecordOffset(const OpenRecordFile& file, long n) {
 }
 
 // Reads up to size bytes at offset, stopping at the end of the file; the rest stays as it is.
-// Returns the errno of a failure, else 0.
 int ReadAt(int fd, char* data, std::size_t size, off_t offset) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::pread(fd, data + done, size - done, offset + static_cast<off_t>(done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return 0;
-}
-
-// Writes all of bytes at offset, going on after short writes. Returns the errno of a failure.
-int WriteAt(int fd, std::string_view bytes, off_t offset) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put =
-        ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (put == 0) return EIO;
-    done += static_cast<std::size_t>(put);
-  }
-  return 0;
+  std::size_t got = 0;
+  return platform::ReadUpTo(fd, data, size, got, offset);
 }
 
 // Undoes a write that failed part-way: the old bytes go back and the file its old size. Best
 // effort only, since the failed write is what gets reported.
 void RestoreRecord(int fd, std::string_view old_bytes, off_t offset, off_t old_size) {
-  WriteAt(fd, old_bytes, offset);
+  platform::WriteAll(fd, old_bytes, offset);
   if (::ftruncate(fd, old_size) != 0) {
     // Nothing more can be done: the file may stay longer than it was.
   }
@@ -98,33 +73,36 @@ void RestoreRecord(int fd, std::string_view old_bytes, off_t offset, off_t old_s
 RecordFile RecordFile::Open(std::string_view dosPath, int recordLength) {
   if (recordLength < 1) throw FatalError{"Bad record length", std::string(dosPath)};
   const std::filesystem::path host_path = platform::ResolveDosPath(dosPath);
-  int fd = -1;
-  do {
-    fd = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) platform::ThrowDosError(errno, dosPath, false, host_path);
+  platform::UniqueFd fd = platform::OpenFile(host_path, O_RDWR | O_CREAT, kNewFileMode);
+  if (!fd.valid()) platform::ThrowDosError(errno, dosPath, false, host_path);
 
   auto& files = OpenFiles();
   files.push_back(std::make_unique<OpenRecordFile>(
-      OpenRecordFile{platform::UniqueFd(fd), std::string(dosPath), recordLength}));
+      OpenRecordFile{std::move(fd), std::string(platform::DosName(dosPath)), recordLength}));
   return RecordFile(static_cast<int>(files.size() - 1));
 }
 
 std::string RecordFile::Read(long n) const {
+  return ReadRecords(n, 1);
+}
+
+std::string RecordFile::ReadRecords(long first, long count) const {
   const OpenRecordFile& file = FileAt(slot_);
-  const off_t offset = RecordOffset(file, n);
-  std::string record(static_cast<std::size_t>(file.record_length), '\0');
-  if (const int error = ReadAt(file.fd.get(), record.data(), record.size(), offset)) {
+  const off_t offset = RecordOffset(file, first);
+  if (count < 1 || count > kMaxRecordsPerRead) throw FatalError{"Bad record number", file.dos_path};
+  RecordOffset(file, first + count - 1);  // the last one must have a place too
+  std::string records(static_cast<std::size_t>(file.record_length) * static_cast<std::size_t>(count),
+                      '\0');
+  if (const int error = ReadAt(file.fd.get(), records.data(), records.size(), offset)) {
     platform::ThrowDosError(error, file.dos_path, false);
   }
-  return record;
+  return records;
 }
 
 void RecordFile::Write(long n, std::string_view record) const {
   const OpenRecordFile& file = FileAt(slot_);
   const off_t offset = RecordOffset(file, n);
-  std::string bytes(record.substr(0, static_cast<std::size_t>(file.record_length)));
-  bytes.resize(static_cast<std::size_t>(file.record_length), ' ');
+  const std::string bytes = PaddedOrCut(record, static_cast<std::size_t>(file.record_length));
 
   struct stat before {};
   if (::fstat(file.fd.get(), &before) != 0) platform::ThrowDosError(errno, file.dos_path, false);
@@ -139,7 +117,7 @@ void RecordFile::Write(long n, std::string_view record) const {
     }
   }
 
-  if (const int error = WriteAt(file.fd.get(), bytes, offset)) {
+  if (const int error = platform::WriteAll(file.fd.get(), bytes, offset)) {
     if (regular) RestoreRecord(file.fd.get(), old_bytes, offset, before.st_size);
     platform::ThrowDosError(error, file.dos_path, false);
   }

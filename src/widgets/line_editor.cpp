@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/colours.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
@@ -18,15 +19,12 @@ using platform::kScanIns;
 using platform::kScanLeft;
 using platform::kScanRight;
 
-constexpr char kBackspace = 8;
-constexpr char kEnter = 13;
-constexpr char kEscape = 27;
 constexpr char kFullBlock = static_cast<char>(219);
 
-constexpr int kTextColour = 11;
-constexpr int kOverwriteCursorColour = 14;
-constexpr int kInsertCursorColour = 12;
-constexpr int kBlankCursorColour = 14;
+constexpr int kTextColour = kLightCyan;
+constexpr int kOverwriteCursorColour = kYellow;
+constexpr int kInsertCursorColour = kLightRed;
+constexpr int kBlankCursorColour = kYellow;
 
 // The punctuation a field may hold. Never the double quote, the colon or the backquote: the
 // text ends up in ":"-separated game messages.
@@ -51,7 +49,7 @@ struct Field {
 
 // Also wipes the old cursor.
 void ShowText(const Field& field) {
-  SetTextColour(kTextColour, 0);
+  SetTextColour(kTextColour, kBlack);
   MoveCursor(field.row, field.column);
   PrintText(EditText, true);
 }
@@ -59,7 +57,7 @@ void ShowText(const Field& field) {
 // A blank position shows a yellow block in both modes.
 void ShowCursor(const Field& field) {
   const char ch = EditText[static_cast<std::size_t>(field.cursor - 1)];
-  SetTextColour(ch != ' ' ? field.cursorColour : kBlankCursorColour, 0);
+  SetTextColour(ch != ' ' ? field.cursorColour : kBlankCursorColour, kBlack);
   MoveCursor(field.row, field.column + field.cursor - 1);
   PrintText(std::string(1, ch != ' ' ? ch : kFullBlock), true);
 }
@@ -150,17 +148,17 @@ void EditLine(int row, int column, int width, std::string_view text, int lowerCa
     const char ch = key[0];
     if (IsAccepted(ch, keepCase)) {
       TypeCharacter(field, ch);
-    } else if (ch == kBackspace) {
+    } else if (ch == kBackspaceCode) {
       if (field.cursor > 1) {
         const std::size_t at = static_cast<std::size_t>(field.cursor - 1);
         EditText = EditText.substr(0, at - 1) + EditText.substr(at) + " ";
         --field.cursor;
         Redisplay(field);
       }
-    } else if (ch == kEscape) {
+    } else if (ch == kEscCode) {
       EditExit = "EXIT";
       break;
-    } else if (ch == kEnter) {
+    } else if (ch == kEnterCode) {
       EditExit = "";
       break;
     }

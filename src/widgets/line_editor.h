@@ -19,5 +19,5 @@ extern std::string EditExit;
 // undoes nothing. A width below 1 is taken as 1.
 void EditLine(int row, int column, int width, std::string_view text, int lowerCaseAllowed);
 
-// Puts EditText and EditExit back to their start-up values (both empty), for tests.
+// The start-up values of the widgets' shared state: EditText and EditExit empty.
 void ResetWidgetState();

@@ -1,5 +1,6 @@
 #include "widgets/prompt_box.h"
 
+#include "platform/colours.h"
 #include "platform/errors.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -10,17 +11,16 @@ constexpr int kFirstRow = 22;
 constexpr int kSecondRow = 23;
 constexpr int kTextColumn = 3;
 constexpr std::size_t kLineLength = 49;
-constexpr char kEscape = 27;
 
 }  // namespace
 
 void DrawPromptFrame() {
-  DrawLine(5, 285, 420, 332, 0, LineKind::FilledBox);
-  DrawLine(5, 285, 420, 332, 15, LineKind::Box);
-  DrawLine(4, 284, 421, 333, 7, LineKind::Box);
-  DrawLine(6, 286, 419, 331, 7, LineKind::Box);
-  DrawLine(3, 283, 422, 334, 8, LineKind::Box);
-  DrawLine(7, 287, 418, 330, 8, LineKind::Box);
+  DrawLine(5, 285, 420, 332, kBlack, LineKind::FilledBox);
+  DrawLine(5, 285, 420, 332, kWhite, LineKind::Box);
+  DrawLine(4, 284, 421, 333, kLightGrey, LineKind::Box);
+  DrawLine(6, 286, 419, 331, kLightGrey, LineKind::Box);
+  DrawLine(3, 283, 422, 334, kDarkGrey, LineKind::Box);
+  DrawLine(7, 287, 418, 330, kDarkGrey, LineKind::Box);
 }
 
 std::string PromptBox(std::string_view prompt, int colour) {
@@ -37,7 +37,7 @@ std::string PromptBox(std::string_view prompt, int colour) {
     first = prompt.substr(0, kLineLength);
     second = prompt.substr(kLineLength);
   }
-  SetTextColour(colour, 0);
+  SetTextColour(colour, kBlack);
   MoveCursor(kFirstRow, kTextColumn);
   PrintText(first, true);
   MoveCursor(kSecondRow, kTextColumn);
@@ -49,6 +49,6 @@ std::string PromptBox(std::string_view prompt, int colour) {
 
   CopyPage(1, 0);
   // The screen is deliberately left as it is: Esc here is an immediate end, not EndProgram.
-  if (key.size() == 1 && key[0] == kEscape) throw ProgramExit{0};
+  if (key == kEscKey) throw ProgramExit{0};
   return key;
 }

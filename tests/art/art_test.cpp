@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "game/board_geometry.h"
 #include "platform/ega_screen.h"
 #include "platform/errors.h"
 #include "platform/image_layout.h"
 #include "platform/png_file.h"
 #include "platform/screen.h"
+#include "support/game_test.h"
 #include "support/temp_drive.h"
 
 namespace {
@@ -38,23 +40,11 @@ struct Rect {
   }
 };
 
-struct Slot {
-  int face_x, face_y, name_x, name_y, marker_x, marker_y;
-};
-constexpr std::array<Slot, 4> kSlots = {{
-    {405, 2, 510, 57, 610, 40},
-    {543, 75, 420, 157, 435, 135},
-    {405, 173, 510, 226, 610, 210},
-    {543, 245, 420, 327, 435, 295},
-}};
-
 // Two name lines of up to 25 letters, 6 pixels each, 7 pixels high.
-Rect NameArea(const Slot& s) {
-  return {s.name_x, s.name_y, std::min(s.name_x + 149, 639), s.name_y + 13};
+Rect NameArea(const SlotPlaces& s) {
+  return {s.name.x, s.name.y, std::min(s.name.x + kNameStripWidth - 1, 639),
+          s.name.y + 2 * kNameLineSpacing - 1};
 }
-
-constexpr std::array<int, 4> kBandTops = {0, 91, 181, 271};
-constexpr std::array<int, 4> kBandHeights = {91, 90, 90, 79};
 
 std::uint8_t PixelAt(const Page& page, int x, int y) {
   return page[static_cast<std::size_t>(y) * platform::kScreenWidth + x];
@@ -90,17 +80,16 @@ std::vector<fs::path> FaceFiles() {
   return faces;
 }
 
-class ArtTest : public testing::Test {
+class ArtTest : public test_support::GameTest {
  protected:
-  void SetUp() override { SetGraphicsMode(); }
 
   // The board screen as SetUpScreen builds it.
   void DrawBoard() {
     for (std::size_t i = 0; i < 4; ++i) {
       const ImageArray band = Load("\\BOARD.00" + std::to_string(i + 1));
       ASSERT_EQ(band.words[0], 640) << "BOARD.00" << i + 1;
-      ASSERT_EQ(band.words[1], kBandHeights[i]) << "BOARD.00" << i + 1;
-      PutImage(0, kBandTops[i], band, 0);
+      ASSERT_EQ(band.words[1], kScreenBands[i].height) << "BOARD.00" << i + 1;
+      PutImage(0, kScreenBands[i].top, band, 0);
     }
   }
 
@@ -111,7 +100,7 @@ TEST_F(ArtTest, EveryHoleIsBlackAndFillsExactlyWithinItsCell) {
   DrawBoard();
   for (int r = 1; r <= 8; ++r) {
     for (int c = 1; c <= 10; ++c) {
-      const int x = 31 * c + 32, y = 30 * r + 24;
+      const auto [x, y] = CellCentre(r, c);
       ASSERT_EQ(Screen().Pixel(x, y), 0) << "row " << r << " column " << c;
       const auto painted = FillRegion(x, y, 8);
       // A hole big enough to show a piece, closed by its dark grey ring inside the 31 x 30 cell.
@@ -131,8 +120,8 @@ TEST_F(ArtTest, PointerStandsOnlyUnderColumnOneInABlackStrip) {
   DrawBoard();
   auto ink_in_cell = [](int c) {
     int ink = 0;
-    for (int y = 312; y <= 349; ++y) {
-      for (int x = 31 * c + 14; x <= 31 * c + 45; ++x) ink += Screen().Pixel(x, y) != 0;
+    for (int y = kPointerTop; y <= kPointerBottom; ++y) {
+      for (int x = PointerLeft(c); x <= PointerRight(c); ++x) ink += Screen().Pixel(x, y) != kBlack;
     }
     return ink;
   };
@@ -142,23 +131,23 @@ TEST_F(ArtTest, PointerStandsOnlyUnderColumnOneInABlackStrip) {
 
 TEST_F(ArtTest, TurnMarkersAreClosedWhiteShapesClearOfFacesAndNames) {
   DrawBoard();
-  for (std::size_t m = 0; m < kSlots.size(); ++m) {
-    const Slot& slot = kSlots[m];
-    ASSERT_NE(Screen().Pixel(slot.marker_x, slot.marker_y), 15) << "marker " << m + 1;
-    const auto painted = FillRegion(slot.marker_x, slot.marker_y, 15);
+  for (std::size_t m = 0; m < kPanelSlots.size(); ++m) {
+    const SlotPlaces& slot = kPanelSlots[m];
+    ASSERT_NE(Screen().Pixel(slot.marker.x, slot.marker.y), 15) << "marker " << m + 1;
+    const auto painted = FillRegion(slot.marker.x, slot.marker.y, 15);
     EXPECT_GT(painted.size(), 40u) << "marker " << m + 1;
     EXPECT_LT(painted.size(), 600u) << "marker " << m + 1;
     for (const auto& [x, y] : painted) {
       // Black inside, so clearing a marker with colour 0 leaves the bare board.
       ASSERT_EQ(Screen().Pixel(x, y), 0) << "marker " << m + 1 << " at " << x << "," << y;
-      for (const Slot& other : kSlots) {
+      for (const SlotPlaces& other : kPanelSlots) {
         ASSERT_FALSE(NameArea(other).Contains(x, y))
             << "marker " << m + 1 << " fills a name at " << x << "," << y;
         ASSERT_FALSE(
-            (Rect{other.face_x, other.face_y, other.face_x + 87, other.face_y + 63}.Contains(x, y)))
+            (Rect{other.face.x, other.face.y, other.face.x + 87, other.face.y + 63}.Contains(x, y)))
             << "marker " << m + 1 << " fills under a face at " << x << "," << y;
         if (&other != &slot) {
-          ASSERT_FALSE(x == other.marker_x && y == other.marker_y)
+          ASSERT_FALSE(x == other.marker.x && y == other.marker.y)
               << "marker " << m + 1 << " reaches another";
         }
       }
@@ -170,10 +159,10 @@ TEST_F(ArtTest, FacesFitEverySlotWithoutCoveringNamesOrMarkers) {
   DrawBoard();
   // Where the game's turn-marker fills go.
   std::vector<std::pair<int, int>> marker_pixels;
-  for (const Slot& slot : kSlots) {
-    const auto painted = FillRegion(slot.marker_x, slot.marker_y, 15);
+  for (const SlotPlaces& slot : kPanelSlots) {
+    const auto painted = FillRegion(slot.marker.x, slot.marker.y, 15);
     marker_pixels.insert(marker_pixels.end(), painted.begin(), painted.end());
-    marker_pixels.emplace_back(slot.marker_x, slot.marker_y);
+    marker_pixels.emplace_back(slot.marker.x, slot.marker.y);
   }
 
   const std::vector<fs::path> files = FaceFiles();
@@ -190,20 +179,20 @@ TEST_F(ArtTest, FacesFitEverySlotWithoutCoveringNamesOrMarkers) {
     pictures.insert(std::vector<std::uint16_t>(
         face.words.begin(),
         face.words.begin() + static_cast<long>(platform::ImageByteSize(width, height) / 2)));
-    for (const Slot& slot : kSlots) {
-      const Rect area{slot.face_x, slot.face_y, slot.face_x + width - 1, slot.face_y + height - 1};
-      EXPECT_LE(area.x2, 639) << file << " at " << slot.face_x << "," << slot.face_y;
-      EXPECT_LE(area.y2, 349) << file << " at " << slot.face_x << "," << slot.face_y;
-      for (const Slot& other : kSlots) {
+    for (const SlotPlaces& slot : kPanelSlots) {
+      const Rect area{slot.face.x, slot.face.y, slot.face.x + width - 1, slot.face.y + height - 1};
+      EXPECT_LE(area.x2, 639) << file << " at " << slot.face.x << "," << slot.face.y;
+      EXPECT_LE(area.y2, 349) << file << " at " << slot.face.x << "," << slot.face.y;
+      for (const SlotPlaces& other : kPanelSlots) {
         EXPECT_FALSE(area.Overlaps(NameArea(other)))
-            << file << " at " << slot.face_x << "," << slot.face_y << " covers the names at "
-            << other.name_x << "," << other.name_y;
+            << file << " at " << slot.face.x << "," << slot.face.y << " covers the names at "
+            << other.name.x << "," << other.name.y;
       }
       for (const auto& [x, y] : marker_pixels) {
-        ASSERT_FALSE(area.Contains(x, y)) << file << " at " << slot.face_x << "," << slot.face_y
+        ASSERT_FALSE(area.Contains(x, y)) << file << " at " << slot.face.x << "," << slot.face.y
                                           << " covers a turn marker at " << x << "," << y;
       }
-      EXPECT_NO_THROW(PutImage(slot.face_x, slot.face_y, face, 0)) << file;
+      EXPECT_NO_THROW(PutImage(slot.face.x, slot.face.y, face, 0)) << file;
     }
   }
   EXPECT_TRUE(names.count("NPY")) << "empty-slot picture";
@@ -237,13 +226,13 @@ TEST_F(ArtTest, GlyphSetHoldsTwentySixDistinctCapitalsFiftyWordsApart) {
 TEST_F(ArtTest, BubblesLeaveRoomForTextAndKeepThePanelInView) {
   DrawBoard();
   const ImageArray face = Load("\\OWL.FCE");
-  for (const Slot& slot : kSlots) PutImage(slot.face_x, slot.face_y, face, 0);
+  for (const SlotPlaces& slot : kPanelSlots) PutImage(slot.face.x, slot.face.y, face, 0);
   const Page before = Screen().pages[0];
 
   for (std::size_t i = 0; i < 4; ++i) {
     const ImageArray band = Load("\\BUBBLE.00" + std::to_string(i + 1));
-    EXPECT_EQ(band.words[1], kBandHeights[i]) << "BUBBLE.00" << i + 1;
-    PutImage(0, kBandTops[i], band, 0);
+    EXPECT_EQ(band.words[1], kScreenBands[i].height) << "BUBBLE.00" << i + 1;
+    PutImage(0, kScreenBands[i].top, band, 0);
   }
   // Text rows 9..21 from column 8; the longest line the game prints there has 41 characters.
   for (int y = 112; y <= 293; ++y) {

@@ -1,17 +1,17 @@
 #include "config/config_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/errors.h"
+#include "support/game_test.h"
+#include "support/temp_drive.h"
 
 namespace {
 
@@ -51,25 +51,11 @@ std::vector<std::string> Records(const std::string& bytes) {
 }
 
 // A fresh DOS drive with an empty \DREX directory, and fresh shared state.
-class ConfigFileTest : public ::testing::Test {
+class ConfigFileTest : public test_support::GameTest {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dropline-config-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    drive_ = pattern;
+    GameTest::SetUp();
     fs::create_directory(drive_ / "DREX");
-    if (const char* old = ::getenv("DROPLINE_DRIVE")) oldDrive_ = old;
-    ::setenv("DROPLINE_DRIVE", drive_.c_str(), 1);
-    ResetConfigState();
-  }
-  void TearDown() override {
-    if (oldDrive_.empty()) {
-      ::unsetenv("DROPLINE_DRIVE");
-    } else {
-      ::setenv("DROPLINE_DRIVE", oldDrive_.c_str(), 1);
-    }
-    std::error_code ec;
-    fs::remove_all(drive_, ec);
   }
 
   fs::path ConfigPath() const { return drive_ / "DREX" / "DREX-CFG.DAT"; }
@@ -81,8 +67,9 @@ class ConfigFileTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  fs::path drive_;
-  std::string oldDrive_;
+  test_support::TempDir drive_dir_;
+  const fs::path drive_ = drive_dir_.path();
+  test_support::ScopedEnv drive_env_{"DROPLINE_DRIVE", drive_.string()};
 };
 
 TEST(ConfigRecordCount, RoundsToNearestWithHalvesToEven) {

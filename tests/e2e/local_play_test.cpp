@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/chooser.h"
+#include "game/board_geometry.h"
 #include "support/headless_session.h"
 #include "support/play_directory.h"
 #include "support/run_game.h"
@@ -17,14 +17,18 @@ using test_support::PixelOf;
 using test_support::ReadShot;
 using test_support::ShotPath;
 
-std::pair<int, int> Centre(int row, int column) {
-  return {31 * column + 32, 30 * row + 24};
-}
-
 int CellColour(const platform::Page& page, int row, int column) {
-  const auto [x, y] = Centre(row, column);
+  const auto [x, y] = CellCentre(row, column);
   return PixelOf(page, x, y);
 }
+
+int MarkerColour(const platform::Page& page, int slot) {
+  const ScreenPoint marker = kSlotPlaces[static_cast<std::size_t>(slot)].marker;
+  return PixelOf(page, marker.x, marker.y);
+}
+
+// The slots' colours as the players see them: light red, yellow, light green, light cyan.
+constexpr int kSlotColour[5] = {kBlack, kLightRed, kYellow, kLightGreen, kLightCyan};
 
 // Builds a key script, keeping track of where the pointer stands between turns.
 class Script {
@@ -58,8 +62,11 @@ class Script {
   int pointer_ = 1;
 };
 
-const std::string kWinTuneLog = std::string("MB\n") + kWinTune + "\n";
-const std::string kFullBoardTuneLog = std::string("MB\n") + kFullBoardTune + "\n";
+// The sound log of tune 1 and of tune 2, each started in the background.
+const std::string kWinTuneLog =
+    "MB\nL16O2CL16CL16CL16CL16EL16AL16GL16EL16CO1L16GL16GL16GL16GO2L16CO1L16AO2L16C\n";
+const std::string kFullBoardTuneLog =
+    "MB\nT90O3L4C+L12C+L16C+L4C+L12EL16DL12DL16C+L12C+L16C+L2C+\n";
 
 class LocalPlay : public testing::Test {
  protected:
@@ -78,19 +85,23 @@ TEST_F(LocalPlay, TwoPlayersToAVerticalWin) {
   EXPECT_EQ(run.sound_log, kWinTuneLog);
 
   const platform::Page page = ReadShot(shot);
-  for (int row = 5; row <= 8; ++row) EXPECT_EQ(CellColour(page, row, 1), 15) << "row " << row;
-  for (int row = 6; row <= 8; ++row) EXPECT_EQ(CellColour(page, row, 2), 14) << "row " << row;
-  EXPECT_EQ(CellColour(page, 5, 2), 0);
+  for (int row = 5; row <= 8; ++row) EXPECT_EQ(CellColour(page, row, 1), kWhite) << "row " << row;
+  for (int row = 6; row <= 8; ++row) EXPECT_EQ(CellColour(page, row, 2), kYellow) << "row " << row;
+  EXPECT_EQ(CellColour(page, 5, 2), kBlack);
   EXPECT_EQ(test_support::TextAt(page, 22, 3, 44), "Game over, player 1 won.  Another Go (Y/N)");
 }
 
-TEST_F(LocalPlay, ThreePlayersTakeTurnsAndSlotFourNeverMoves) {
-  const int kMarker[5][2] = {{0, 0}, {610, 40}, {435, 135}, {610, 210}, {435, 295}};
-  const int kColour[5] = {0, 12, 14, 10, 11};
+// Three or four players take turns in slot order, round and round; a slot nobody plays in
+// never gets a turn.
+class TurnOrder : public LocalPlay, public testing::WithParamInterface<int> {};
+
+TEST_P(TurnOrder, PlayersTakeTurnsInSlotOrder) {
+  const int players = GetParam();
+  const std::vector<std::string> all_names = {"ANNA", "BORIS", "CLARA", "DORA"};
   Script script;
-  script.Players({"ANNA", "BORIS", "CLARA"});
+  script.Players({all_names.begin(), all_names.begin() + players});
   std::vector<std::string> shots;
-  for (int turn = 0; turn < 7; ++turn) {
+  for (int turn = 0; turn < 9; ++turn) {
     shots.push_back(ShotPath("turn" + std::to_string(turn)));
     script.Shot(shots.back()).Drop(turn + 1);
   }
@@ -100,23 +111,28 @@ TEST_F(LocalPlay, ThreePlayersTakeTurnsAndSlotFourNeverMoves) {
   const auto run = test_support::RunGame(play_.path(), script.text(), {});
   ASSERT_EQ(run.status, 0) << run.stderr_text;
 
-  for (int turn = 0; turn < 7; ++turn) {
+  for (int turn = 0; turn < 9; ++turn) {
     const platform::Page page = ReadShot(shots[static_cast<std::size_t>(turn)]);
-    const int player = turn % 3 + 1;  // 1, 2, 3, 1, ...
+    const int player = turn % players + 1;  // 1, 2, 3, (4,) 1, ...
     for (int slot = 1; slot <= 4; ++slot) {
-      EXPECT_EQ(PixelOf(page, kMarker[slot][0], kMarker[slot][1]),
-                slot == player ? kColour[slot] : 0)
+      EXPECT_EQ(MarkerColour(page, slot), slot == player ? kSlotColour[slot] : kBlack)
           << "turn " << turn << " slot " << slot;
     }
     // The previous turn's piece landed in row 8 of its column in its player's colour.
     if (turn > 0) {
-      EXPECT_EQ(CellColour(page, 8, turn), kColour[(turn - 1) % 3 + 1]);
+      EXPECT_EQ(CellColour(page, 8, turn), kSlotColour[(turn - 1) % players + 1])
+          << "turn " << turn;
     }
   }
   EXPECT_EQ(test_support::TextAt(ReadShot(question), 22, 3, 45),
             "Game over.  Nobody won.  Another go ? (Y/N)");
   EXPECT_EQ(run.sound_log, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(LocalPlay, TurnOrder, testing::Values(3, 4),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::to_string(info.param) + "Players";
+                         });
 
 TEST_F(LocalPlay, EscAtAQuestionEndsAtOnceWithoutClearingTheScreen) {
   const std::string end = ShotPath("end");
@@ -130,8 +146,8 @@ TEST_F(LocalPlay, EscAtAQuestionEndsAtOnceWithoutClearingTheScreen) {
   ASSERT_EQ(run.status, 0) << run.stderr_text;
   // Nothing after the answer happened: no new board, the won game is still on the screen.
   const platform::Page page = ReadShot(end);
-  for (int row = 5; row <= 8; ++row) EXPECT_EQ(CellColour(page, row, 3), 15);
-  EXPECT_EQ(CellColour(page, 8, 4), 14);
+  for (int row = 5; row <= 8; ++row) EXPECT_EQ(CellColour(page, row, 3), kWhite);
+  EXPECT_EQ(CellColour(page, 8, 4), kYellow);
 }
 
 TEST_F(LocalPlay, AFullBoardPlaysTuneTwoAndTheNextGameAsksEverythingAgain) {
@@ -164,7 +180,7 @@ TEST_F(LocalPlay, AFullBoardPlaysTuneTwoAndTheNextGameAsksEverythingAgain) {
   for (int row = 1; row <= 8; ++row) {
     for (int column = 1; column <= 10; ++column) {
       const char owner = final_board[static_cast<std::size_t>(row - 1)][column - 1];
-      EXPECT_EQ(CellColour(page, row, column), owner == '1' ? 12 : 14)
+      EXPECT_EQ(CellColour(page, row, column), owner == '1' ? kLightRed : kYellow)
           << "row " << row << " column " << column;
     }
   }
@@ -173,14 +189,14 @@ TEST_F(LocalPlay, AFullBoardPlaysTuneTwoAndTheNextGameAsksEverythingAgain) {
   // The new round starts from an empty board and asks for the count and the names again.
   const platform::Page count = ReadShot(count_question);
   EXPECT_EQ(test_support::TextAt(count, 22, 3, 43), "How many players? 2, 3 or 4 (Enter for 2)");
-  for (int column = 1; column <= 10; ++column) EXPECT_EQ(CellColour(count, 8, column), 0);
+  for (int column = 1; column <= 10; ++column) EXPECT_EQ(CellColour(count, 8, column), kBlack);
   const platform::Page name = ReadShot(name_entry);
   EXPECT_EQ(test_support::TextAt(name, 23, 3, 17), "Player 1's Name");
-  EXPECT_EQ(test_support::CellInk(name, 23, 3), 12);
+  EXPECT_EQ(test_support::CellInk(name, 23, 3), kLightRed);
   EXPECT_EQ(test_support::TextAt(name, 23, 21, 44), std::string(24, ' '));
 
   const platform::Page second = ReadShot(won);
-  for (int row = 5; row <= 8; ++row) EXPECT_EQ(CellColour(second, row, 5), 15);
+  for (int row = 5; row <= 8; ++row) EXPECT_EQ(CellColour(second, row, 5), kWhite);
   EXPECT_EQ(test_support::TextAt(second, 22, 3, 44), "Game over, player 1 won.  Another Go (Y/N)");
 }
 
@@ -196,8 +212,8 @@ TEST_F(LocalPlay, AFullColumnAsksTheSamePlayerAgainWithThePointerStillThere) {
   const auto run = test_support::RunGame(play_.path(), script.text(), {});
   ASSERT_EQ(run.status, 0) << run.stderr_text;
   const platform::Page page = ReadShot(shot);
-  EXPECT_EQ(PixelOf(page, 610, 40), 12);  // still player 1's turn
-  EXPECT_EQ(PixelOf(page, 435, 135), 0);
+  EXPECT_EQ(MarkerColour(page, 1), kLightRed);  // still player 1's turn
+  EXPECT_EQ(MarkerColour(page, 2), kBlack);
   // Nothing was drawn or said: the screen is as it was before the rejected drop.
   EXPECT_TRUE(test_support::PagesEqual(ReadShot(before), page));
 }
@@ -219,7 +235,7 @@ TEST_F(LocalPlay, OtherKeysRepeatTheCountQuestionAndABlankNameIsAskedAgain) {
             "How many players? 2, 3 or 4 (Enter for 2)");
   const platform::Page page = ReadShot(blank_name);
   EXPECT_EQ(test_support::TextAt(page, 23, 3, 17), "Player 1's Name");
-  EXPECT_EQ(test_support::CellInk(page, 23, 20), 14);  // the cursor is back at the field's start
+  EXPECT_EQ(test_support::CellInk(page, 23, 20), kYellow);  // the cursor is back at the field's start
 
   // ANNA became player 1: slot 1 shows a player's face, not the empty-slot picture of slot 4,
   // and no typed name reached the chooser as a drop.
@@ -230,7 +246,7 @@ TEST_F(LocalPlay, OtherKeysRepeatTheCountQuestionAndABlankNameIsAskedAgain) {
       differing += PixelOf(end, 405 + x, 2 + y) != PixelOf(end, 543 + x, 245 + y);
   }
   EXPECT_GT(differing, 100);
-  for (int column = 1; column <= 10; ++column) EXPECT_EQ(CellColour(end, 8, column), 0);
+  for (int column = 1; column <= 10; ++column) EXPECT_EQ(CellColour(end, 8, column), kBlack);
 }
 
 TEST_F(LocalPlay, TheEightiethPieceThatCompletesALineWins) {
@@ -250,8 +266,8 @@ TEST_F(LocalPlay, TheEightiethPieceThatCompletesALineWins) {
   EXPECT_EQ(run.sound_log, kWinTuneLog);
   const platform::Page page = ReadShot(won);
   EXPECT_EQ(test_support::TextAt(page, 22, 3, 44), "Game over, player 2 won.  Another Go (Y/N)");
-  for (int column = 4; column <= 8; ++column) EXPECT_EQ(CellColour(page, 1, column), 15);
-  EXPECT_EQ(CellColour(page, 1, 3), 12);
+  for (int column = 4; column <= 8; ++column) EXPECT_EQ(CellColour(page, 1, column), kWhite);
+  EXPECT_EQ(CellColour(page, 1, 3), kLightRed);
 }
 
 TEST(LocalPlayFaults, AMissingPictureEndsTheRunNamingTheFile) {

@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "game/board_geometry.h"
 #include "game/game_state.h"
 #include "platform/ega_screen.h"
 #include "platform/errors.h"
 #include "platform/image_layout.h"
 #include "platform/screen.h"
 #include "support/case_names.h"
+#include "support/game_test.h"
 #include "support/headless_session.h"
 #include "support/play_directory.h"
 
@@ -46,10 +48,8 @@ Change FillRegion(int x, int y, int border) {
   return Compare(before, after, x, y);
 }
 
-class BoardScreenTest : public testing::Test {
+class BoardScreenTest : public test_support::GameTest {
  protected:
-  void SetUp() override { ResetGameState(); }
-  void TearDown() override { ReleaseGlyphSet(); }
   test_support::PlayDirectory play_;
   test_support::HeadlessSession session_{""};
 };
@@ -61,8 +61,8 @@ TEST_F(BoardScreenTest, HolesPointerAndMarkersAreWhereTheGameDrawsThem) {
   for (int r = 1; r <= kBoardRows; ++r) {
     for (int c = 1; c <= kBoardColumns; ++c) {
       const auto [x, y] = CellCentre(r, c);
-      ASSERT_EQ(PixelOf(page, x, y), 0) << "row " << r << " column " << c;
-      const Change hole = FillRegion(x, y, 8);
+      ASSERT_EQ(PixelOf(page, x, y), kBlack) << "row " << r << " column " << c;
+      const Change hole = FillRegion(x, y, kHoleBorderColour);
       EXPECT_GT(hole.count, 50) << "row " << r << " column " << c;
       EXPECT_LE(hole.max_dx, 15) << "row " << r << " column " << c;
       EXPECT_LE(hole.max_dy, 14) << "row " << r << " column " << c;
@@ -71,9 +71,9 @@ TEST_F(BoardScreenTest, HolesPointerAndMarkersAreWhereTheGameDrawsThem) {
 
   // The pointer stands in the cell of column 1 only.
   auto cell_has_ink = [&](int column) {
-    for (int y = 312; y <= 349; ++y) {
-      for (int x = 31 * column + 14; x <= 31 * column + 45; ++x) {
-        if (PixelOf(page, x, y) != 0) return true;
+    for (int y = kPointerTop; y <= kPointerBottom; ++y) {
+      for (int x = PointerLeft(column); x <= PointerRight(column); ++x) {
+        if (PixelOf(page, x, y) != kBlack) return true;
       }
     }
     return false;
@@ -81,13 +81,13 @@ TEST_F(BoardScreenTest, HolesPointerAndMarkersAreWhereTheGameDrawsThem) {
   EXPECT_TRUE(cell_has_ink(1));
   for (int c = 2; c <= kBoardColumns; ++c) EXPECT_FALSE(cell_has_ink(c)) << "column " << c;
 
-  const int marker[4][2] = {{610, 40}, {435, 135}, {610, 210}, {435, 295}};
-  for (const auto& m : marker) {
-    EXPECT_NE(PixelOf(page, m[0], m[1]), 15);
-    const Change inside = FillRegion(m[0], m[1], 15);
-    EXPECT_GT(inside.count, 10) << m[0] << "," << m[1];
-    EXPECT_LE(inside.max_dx, 30) << m[0] << "," << m[1];
-    EXPECT_LE(inside.max_dy, 20) << m[0] << "," << m[1];
+  for (int slot = 1; slot <= 4; ++slot) {
+    const ScreenPoint m = kSlotPlaces[static_cast<std::size_t>(slot)].marker;
+    EXPECT_NE(PixelOf(page, m.x, m.y), kMarkerBorderColour);
+    const Change inside = FillRegion(m.x, m.y, kMarkerBorderColour);
+    EXPECT_GT(inside.count, 10) << "slot " << slot;
+    EXPECT_LE(inside.max_dx, 30) << "slot " << slot;
+    EXPECT_LE(inside.max_dy, 20) << "slot " << slot;
   }
 
   EXPECT_TRUE(test_support::PagesEqual(platform::Screen().pages[1], page));
@@ -95,9 +95,38 @@ TEST_F(BoardScreenTest, HolesPointerAndMarkersAreWhereTheGameDrawsThem) {
   EXPECT_EQ(GlyphSet->words.size(), static_cast<std::size_t>(kGlyphSetWords));
 }
 
-TEST_F(BoardScreenTest, CellCentres) {
-  EXPECT_EQ(CellCentre(1, 1), std::make_pair(63, 54));
-  EXPECT_EQ(CellCentre(8, 10), std::make_pair(342, 264));
+// The positions every part of the game, the art and the other tests draw by, written out.
+TEST(BoardGeometry, IsWhereTheBoardScreenPutsThings) {
+  EXPECT_EQ(CellCentre(1, 1), (ScreenPoint{63, 54}));
+  EXPECT_EQ(CellCentre(8, 10), (ScreenPoint{342, 264}));
+  EXPECT_EQ(CellCentre(5, 4), (ScreenPoint{156, 174}));
+  EXPECT_EQ(kHoleBorderColour, 8);
+  // The pointer cell of a column: 32 x 38 pixels in rows 312..349.
+  EXPECT_EQ(PointerLeft(1), 45);
+  EXPECT_EQ(PointerRight(1), 76);
+  EXPECT_EQ(PointerLeft(10), 324);
+  EXPECT_EQ(PointerRight(10), 355);
+  EXPECT_EQ(kPointerTop, 312);
+  EXPECT_EQ(kPointerBottom, 349);
+  const int bands[4][2] = {{0, 91}, {91, 90}, {181, 90}, {271, 79}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(kScreenBands[i].top, bands[i][0]) << "band " << i + 1;
+    EXPECT_EQ(kScreenBands[i].height, bands[i][1]) << "band " << i + 1;
+  }
+  // Face corner, first name line and turn-marker point of slots 1..4.
+  const ScreenPoint places[5][3] = {{},
+                                    {{405, 2}, {510, 57}, {610, 40}},
+                                    {{543, 75}, {420, 157}, {435, 135}},
+                                    {{405, 173}, {510, 226}, {610, 210}},
+                                    {{543, 245}, {420, 327}, {435, 295}}};
+  for (std::size_t s = 1; s <= 4; ++s) {
+    EXPECT_EQ(kSlotPlaces[s].face, places[s][0]) << "slot " << s;
+    EXPECT_EQ(kSlotPlaces[s].name, places[s][1]) << "slot " << s;
+    EXPECT_EQ(kSlotPlaces[s].marker, places[s][2]) << "slot " << s;
+  }
+  EXPECT_EQ(kMarkerBorderColour, 15);
+  EXPECT_EQ(kNameLineSpacing, 7);
+  EXPECT_EQ(kGlyphAdvance, 6);
 }
 
 TEST_F(BoardScreenTest, PicturesComeFromTheCommandLineDirectory) {
@@ -134,11 +163,7 @@ std::string PictureFile(int width, int height) {
   return std::string(file.begin(), file.end());
 }
 
-class BrokenBoardFileTest : public testing::TestWithParam<BrokenFile> {
- protected:
-  void SetUp() override { ResetGameState(); }
-  void TearDown() override { ReleaseGlyphSet(); }
-};
+class BrokenBoardFileTest : public test_support::GameTestWithParam<BrokenFile> {};
 
 TEST_P(BrokenBoardFileTest, IsAFatalErrorNamingTheFile) {
   test_support::PlayDirectory play;

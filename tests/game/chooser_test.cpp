@@ -8,37 +8,46 @@
 #include "game/board_screen.h"
 #include "game/driver.h"
 #include "game/game_state.h"
+#include "game/board_geometry.h"
 #include "platform/clock.h"
 #include "support/case_names.h"
+#include "support/game_test.h"
 #include "support/headless_session.h"
 #include "support/play_directory.h"
 #include "support/temp_drive.h"
 
 namespace {
 
+// The tunes' music strings as they are to be played.
+const std::string kWinTuneLog =
+    "MB\nL16O2CL16CL16CL16CL16EL16AL16GL16EL16CO1L16GL16GL16GL16GO2L16CO1L16AO2L16C\n";
+const std::string kFullBoardTuneLog =
+    "MB\nT90O3L4C+L12C+L16C+L4C+L12EL16DL12DL16C+L12C+L16C+L2C+\n";
+
 int CellColour(int row, int column) {
   const auto [x, y] = CellCentre(row, column);
   return platform::Screen().Pixel(x, y);
 }
 
-// Runs the chooser from `column` on a fresh board with the keys given.
-class ChooserTest : public testing::Test {
+// Moves the pointer of the board picture from column 1 to `column`, as earlier turns would.
+void MovePointerTo(int column) {
+  ImageArray pointer(1000);
+  GetImage(PointerLeft(1), kPointerTop, PointerRight(1), kPointerBottom, pointer, 0);
+  DrawLine(PointerLeft(1), kPointerTop, PointerRight(1), kPointerBottom, kBlack,
+           LineKind::FilledBox);
+  PutImage(PointerLeft(column), kPointerTop, pointer, 0);
+}
+
+// Runs the chooser from `column` on the board screen with the keys given, the pointer drawn
+// under that column.
+class ChooserTest : public test_support::GameTest {
  protected:
   void Start(const std::string& script, int column) {
     session_ = std::make_unique<test_support::HeadlessSession>(script);
-    ResetGameState();
-    ResetConfigState();
-    StartKeys();
     SetUpScreen();
-    ResetPlayers();
-    ClearBoard();
+    if (column != 1) MovePointerTo(column);
     CurrentColumn = column;
   }
-  static void StartKeys() {
-    KeyLeft = std::string(1, 75);
-    KeyRight = std::string(1, 77);
-  }
-  void TearDown() override { ReleaseGlyphSet(); }
 
   test_support::PlayDirectory play_;
   std::unique_ptr<test_support::HeadlessSession> session_;
@@ -52,47 +61,51 @@ TEST_F(ChooserTest, EdgesLettersAndBackspaceChangeNothing) {
   EXPECT_TRUE(test_support::PagesEqual(before, test_support::LivePage()));
 
   Start("key Right\nkey Enter\n", 10);
-  // Put the pointer under column 10 first, as a previous turn would have left it.
-  ImageArray pointer(1000);
-  GetImage(45, 312, 76, 349, pointer, 0);
-  DrawLine(45, 312, 76, 349, 0, LineKind::FilledBox);
-  PutImage(324, 312, pointer, 0);
   const platform::Page at_ten = test_support::PageSnapshot();
   ChooseColumn();
   EXPECT_EQ(CurrentColumn, 10);
   EXPECT_TRUE(test_support::PagesEqual(at_ten, test_support::LivePage()));
+
+  // K and M carry the codes of Left and Right; from the middle of the board either would move
+  // the pointer if letters were taken for arrows.
+  Start("key K\nkey M\nkey k\nkey m\nkey Enter\n", 5);
+  const platform::Page at_five = test_support::PageSnapshot();
+  ChooseColumn();
+  EXPECT_EQ(CurrentColumn, 5);
+  EXPECT_TRUE(test_support::PagesEqual(at_five, test_support::LivePage()));
 }
 
 TEST_F(ChooserTest, MovesThePointerAndEscLeavesItWhereItStands) {
   Start("key Right\nkey Right\nkey Left\nkey Right\nkey Right\nkey Esc\n", 1);
   ImageArray pointer(1000);
-  GetImage(45, 312, 76, 349, pointer, 0);
+  GetImage(PointerLeft(1), kPointerTop, PointerRight(1), kPointerBottom, pointer, 0);
   ChooseColumn();
   EXPECT_EQ(CurrentColumn, kEscapedColumn);
   // The pointer stands under column 4, the other cells of the strip are black.
   ImageArray shown(1000);
-  GetImage(31 * 4 + 14, 312, 31 * 4 + 45, 349, shown, 0);
+  GetImage(PointerLeft(4), kPointerTop, PointerRight(4), kPointerBottom, shown, 0);
   EXPECT_EQ(shown.words, pointer.words);
-  for (int x = 45; x < 31 * 4 + 14; ++x) {
-    for (int y = 312; y <= 349; ++y) ASSERT_EQ(platform::Screen().Pixel(x, y), 0) << x << "," << y;
+  for (int x = PointerLeft(1); x < PointerLeft(4); ++x) {
+    for (int y = kPointerTop; y <= kPointerBottom; ++y) {
+      ASSERT_EQ(platform::Screen().Pixel(x, y), kBlack) << x << "," << y;
+    }
   }
 }
 
 TEST_F(ChooserTest, PiecesFallToTheLandingRow) {
   Start("", 1);
-  AnimateDrop(3, 8, 12);
-  for (int row = 1; row <= 7; ++row) EXPECT_EQ(CellColour(row, 3), 0) << row;
-  EXPECT_EQ(CellColour(8, 3), 12);
+  AnimateDrop(3, 8, kLightRed);
+  for (int row = 1; row <= 7; ++row) EXPECT_EQ(CellColour(row, 3), kBlack) << row;
+  EXPECT_EQ(CellColour(8, 3), kLightRed);
 
-  AnimateDrop(5, 1, 14);
-  EXPECT_EQ(CellColour(1, 5), 14);
-  for (int row = 2; row <= 8; ++row) EXPECT_EQ(CellColour(row, 5), 0) << row;
+  AnimateDrop(5, 1, kYellow);
+  EXPECT_EQ(CellColour(1, 5), kYellow);
+  for (int row = 2; row <= 8; ++row) EXPECT_EQ(CellColour(row, 5), kBlack) << row;
 }
 
 TEST_F(ChooserTest, TheWinningLineIsLitAndTheWaitSurvivesMidnight) {
   session_ = std::make_unique<test_support::HeadlessSession>(
       "", platform::ClockReading{2026, 12, 31, 86399.9});
-  ResetGameState();
   SetUpScreen();
   WinCount = 5;
   for (int i = 1; i <= 5; ++i) {
@@ -101,9 +114,9 @@ TEST_F(ChooserTest, TheWinningLineIsLitAndTheWaitSurvivesMidnight) {
   }
   const float before = SecondsSinceMidnight();
   HighlightWin();  // would never end if the wait ignored the clock's return to 0
-  for (int column = 3; column <= 7; ++column) EXPECT_EQ(CellColour(8, column), 15) << column;
-  EXPECT_EQ(CellColour(8, 2), 0);
-  EXPECT_EQ(CellColour(8, 8), 0);
+  for (int column = 3; column <= 7; ++column) EXPECT_EQ(CellColour(8, column), kWhite) << column;
+  EXPECT_EQ(CellColour(8, 2), kBlack);
+  EXPECT_EQ(CellColour(8, 8), kBlack);
   // One second passed, counted across midnight, and not much more (a tick is 1/18.2 s).
   const float waited = SecondsSinceMidnight() + 86400.0f - before;
   EXPECT_GE(waited, 1.0f);
@@ -128,7 +141,7 @@ struct TuneCase {
   std::string log;
 };
 
-class PlayTuneTest : public testing::TestWithParam<TuneCase> {};
+class PlayTuneTest : public test_support::GameTestWithParam<TuneCase> {};
 
 TEST_P(PlayTuneTest, SoundsOnlyWhenMusicIsOn) {
   const TuneCase& c = GetParam();
@@ -141,7 +154,6 @@ TEST_P(PlayTuneTest, SoundsOnlyWhenMusicIsOn) {
   test_support::ScopedEnv drive_env("DROPLINE_DRIVE", drive.path().string());
   test_support::ScopedEnv log_env("DROPLINE_SOUND_LOG", log);
   test_support::HeadlessSession session("");
-  ResetGameState();
   CommandLineText = c.command_line;
   PlayTune(c.tune);
   EXPECT_EQ(test_support::ReadWholeFile(log), c.log) << c.what;
@@ -155,13 +167,12 @@ std::string OptionRecord(const std::string& text) {
 
 INSTANTIATE_TEST_SUITE_P(
     Chooser, PlayTuneTest,
-    testing::Values(TuneCase{"local play always", "", "", 1, std::string("MB\n") + kWinTune + "\n"},
-                    TuneCase{"local play, tune 2", "", "", 2,
-                             std::string("MB\n") + kFullBoardTune + "\n"},
+    testing::Values(TuneCase{"local play always", "", "", kWinTune, kWinTuneLog},
+                    TuneCase{"local play, tune 2", "", "", kFullBoardTune, kFullBoardTuneLog},
                     TuneCase{"no such tune", "", "", 3, ""},
                     TuneCase{"mail play without an option record", "C:\\GAMES\\", "", 1, ""},
                     TuneCase{"mail play, music on", "C:\\GAMES\\", OptionRecord("MUSIC ON"), 1,
-                             std::string("MB\n") + kWinTune + "\n"},
+                             kWinTuneLog},
                     TuneCase{"mail play, the first option record wins", "C:\\GAMES\\",
                              OptionRecord("OFF") + OptionRecord("ON"), 1, ""}),
     test_support::NameFromWhat());

@@ -8,6 +8,10 @@
 #include "game/board_screen.h"
 #include "game/game_state.h"
 #include "incoming/message_lines.h"
+#include "platform/colours.h"
+#include "platform/errors.h"
+#include "platform/record_file.h"
+#include "support/game_test.h"
 #include "support/headless_session.h"
 #include "support/play_directory.h"
 #include "support/run_game.h"
@@ -18,6 +22,8 @@ struct TailCase {
   std::vector<const char*> argv;
   std::string text;
 };
+
+using DriverTest = test_support::GameTest;
 
 TEST(Driver, TheCommandLineTextIsTheDosCommandTail) {
   const std::vector<TailCase> cases = {
@@ -33,10 +39,15 @@ TEST(Driver, TheCommandLineTextIsTheDosCommandTail) {
   }
 }
 
-TEST(Driver, StartUpGivesTheSharedStateItsFirstValues) {
+TEST_F(DriverTest, StartUpGivesTheSharedStateItsFirstValues) {
   test_support::PlayDirectory play;
   test_support::HeadlessSession session("");  // local play's first question finds no key
-  ResetGameState();
+  // What an earlier run left behind is not kept.
+  Board[3] = "1234123412";
+  PlayerTable.name[2] = "SOMEBODY";
+  TitleText.clear();
+  KeyLeft.clear();
+  MessageLines.clear();
   EXPECT_EQ(test_support::RunUntilExit([] { StartUp(""); }), 3);
 
   EXPECT_EQ(TitleText, "DREX Dropline V1.1");
@@ -55,17 +66,30 @@ TEST(Driver, StartUpGivesTheSharedStateItsFirstValues) {
   for (int r = 1; r <= 8; ++r) EXPECT_EQ(Board[r], std::string(10, ' '));
   EXPECT_EQ(PlayerCount, 0);
   EXPECT_NE(GlyphSet, nullptr);
-  ReleaseGlyphSet();
 }
 
-TEST(Driver, EndProgramClearsTheScreenAndEndsWithStatusZero) {
+TEST_F(DriverTest, EndProgramClearsTheScreenClosesTheFilesAndEndsWithStatusZero) {
+  test_support::TempDir drive;
+  std::filesystem::create_directory(drive.path() / "DREX");
+  test_support::ScopedEnv drive_env("DROPLINE_DRIVE", drive.path().string());
   test_support::HeadlessSession session("");
-  DrawLine(0, 0, 639, 349, 4, LineKind::FilledBox);
+  DrawLine(0, 0, 639, 349, kRed, LineKind::FilledBox);
+  const RecordFile file = RecordFile::Open("\\DREX\\OPEN.DAT", 4);
+  file.Write(1, "ABCD");
+
   EXPECT_EQ(test_support::RunUntilExit([] { EndProgram(); }), 0);
   EXPECT_TRUE(test_support::PagesEqual(platform::Page{}, test_support::LivePage()));
+  // The record is on disk and the file is closed: its handle reaches nothing any more.
+  EXPECT_EQ(test_support::ReadWholeFile(drive.path() / "DREX" / "OPEN.DAT"), "ABCD");
+  try {
+    file.Read(1);
+    ADD_FAILURE() << "the file is still open after EndProgram";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.message, "Bad file number");
+  }
 }
 
-TEST(Driver, AnyArgumentMeansMailPlayWithPicturesFromThatDirectory) {
+TEST_F(DriverTest, AnyArgumentMeansMailPlayWithPicturesFromThatDirectory) {
   test_support::PlayDirectory play;
   // A single letter is mail play: pictures are looked for under that prefix.
   auto run = test_support::RunGame(play.path(), "key Esc\n", {}, {"x"});

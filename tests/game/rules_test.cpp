@@ -9,6 +9,7 @@
 #include "game/driver.h"
 #include "game/game_state.h"
 #include "support/case_names.h"
+#include "support/game_test.h"
 
 namespace {
 
@@ -18,8 +19,6 @@ using Rows = std::vector<std::string>;
 using Cells = std::vector<std::pair<int, int>>;  // (column, row) in visiting order
 
 void LoadBoard(const Rows& rows) {
-  ResetGameState();
-  ClearBoard();
   ASSERT_LE(rows.size(), 8u);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     ASSERT_LE(rows[r].size(), 10u) << "row " << r + 1;
@@ -37,7 +36,7 @@ struct LandingCase {
   int landing_row;
 };
 
-class LandingRowTest : public testing::TestWithParam<LandingCase> {};
+class LandingRowTest : public test_support::GameTestWithParam<LandingCase> {};
 
 TEST_P(LandingRowTest, FindsTheRowAboveTheTopPiece) {
   LoadBoard(GetParam().rows);
@@ -69,7 +68,7 @@ struct WinCase {
   Cells cells;  // recorded cells when the flag is 1
 };
 
-class CheckWinTest : public testing::TestWithParam<WinCase> {};
+class CheckWinTest : public test_support::GameTestWithParam<WinCase> {};
 
 TEST_P(CheckWinTest, ScansTheLinesThroughTheLastPiece) {
   const WinCase& c = GetParam();
@@ -119,7 +118,9 @@ INSTANTIATE_TEST_SUITE_P(Rules, CheckWinTest, testing::Values(
     test_support::NameFromWhat());
 // clang-format on
 
-TEST(Rules, PlacePieceWritesTheDigitAndCounts) {
+using RulesTest = test_support::GameTest;
+
+TEST_F(RulesTest, PlacePieceWritesTheDigitAndCounts) {
   LoadBoard(kEmpty);
   PlacePiece(8, 10, 3);
   PlacePiece(7, 10, 4);
@@ -129,7 +130,7 @@ TEST(Rules, PlacePieceWritesTheDigitAndCounts) {
   EXPECT_EQ(PieceCount, 2);
 }
 
-TEST(Rules, TheEightiethPieceThatCompletesALineIsAWin) {
+TEST_F(RulesTest, TheEightiethPieceThatCompletesALineIsAWin) {
   // 79 pieces without four in a line anywhere; the top-left cell is still free.
   const Rows before = {" 111211121", "1112111211", "1211121112", "2122212121",
                        "1112112121", "1112111211", "1211121112", "2122212221"};

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "config/config_file.h"
+#include "game/board_geometry.h"
 #include "game/board_screen.h"
 #include "game/game_state.h"
 #include "platform/ega_screen.h"
 #include "platform/errors.h"
 #include "platform/image_layout.h"
+#include "support/game_test.h"
 #include "support/headless_session.h"
 #include "support/play_directory.h"
 
@@ -52,37 +54,44 @@ std::vector<int> PicturePixels(const platform::Picture& picture) {
   return std::vector<int>(picture.pixels.begin(), picture.pixels.end());
 }
 
-// What DrawGlyphText draws for two lines at (x, y) and (x, y + 7), on a black strip.
-std::vector<int> ExpectedName(const std::string& first, const std::string& second, int x, int y) {
+ScreenPoint Face(int slot) {
+  return kSlotPlaces[static_cast<std::size_t>(slot)].face;
+}
+ScreenPoint Name(int slot) {
+  return kSlotPlaces[static_cast<std::size_t>(slot)].name;
+}
+
+// What DrawGlyphText draws for the two name lines of a slot, on a black strip.
+std::vector<int> ExpectedName(const std::string& first, const std::string& second, int slot) {
+  const auto [x, y] = Name(slot);
   const platform::Page saved = platform::Screen().pages[0];
-  DrawLine(x, y, 639, y + 13, 0, LineKind::FilledBox);
+  DrawLine(x, y, 639, y + 13, kBlack, LineKind::FilledBox);
   DrawGlyphText(first, x, y);
-  DrawGlyphText(second, x, y + 7);
+  DrawGlyphText(second, x, y + kNameLineSpacing);
   std::vector<int> pixels = Pixels({x, y, 640 - x, 14});
   platform::Screen().pages[0] = saved;
   return pixels;
 }
 
-std::vector<int> ShownName(int x, int y) {
+std::vector<int> ShownName(int slot) {
+  const auto [x, y] = Name(slot);
   return Pixels({x, y, 640 - x, 14});
 }
 
-class PlayerPanelTest : public testing::Test {
+class PlayerPanelTest : public test_support::GameTest {
  protected:
   void SetUp() override {
-    ResetGameState();
-    ResetConfigState();
+    GameTest::SetUp();
     SetUpScreen();
-    for (int s = 1; s <= 4; ++s) PlayerTable.name[s] = std::string(25, ' ');
   }
-  void TearDown() override { ReleaseGlyphSet(); }
   void WriteConfig(const std::string& records) {
     test_support::WriteWholeFile(play_ / "DREX" / "DREX-CFG.DAT", records);
   }
   // Blanks the name strips, so that only what the panel draws is compared.
   static void BlankNameStrips() {
-    for (const auto& [x, y] : {std::pair{510, 57}, {420, 157}, {510, 226}, {420, 327}}) {
-      DrawLine(x, y, 639, y + 13, 0, LineKind::FilledBox);
+    for (int s = 1; s <= 4; ++s) {
+      const auto [x, y] = Name(s);
+      DrawLine(x, y, 639, y + 13, kBlack, LineKind::FilledBox);
     }
   }
 
@@ -105,19 +114,19 @@ TEST_F(PlayerPanelTest, NamesOnTwoLinesFacesAndEmptySlots) {
 
   // The first face record with a file name wins; a blank one is passed over.
   const platform::Picture owl = FacePicture(play_ / "OWL.FCE");
-  EXPECT_EQ(Pixels({405, 2, owl.width, owl.height}), PicturePixels(owl));
+  EXPECT_EQ(Pixels({Face(1).x, Face(1).y, owl.width, owl.height}), PicturePixels(owl));
   // Empty slots get the empty-slot picture, a player whose records name no file the other.
   const platform::Picture npy = FacePicture(play_ / "NPY.FCE");
-  EXPECT_EQ(Pixels({543, 75, npy.width, npy.height}), PicturePixels(npy));
-  EXPECT_EQ(Pixels({543, 245, npy.width, npy.height}), PicturePixels(npy));
+  EXPECT_EQ(Pixels({Face(2).x, Face(2).y, npy.width, npy.height}), PicturePixels(npy));
+  EXPECT_EQ(Pixels({Face(4).x, Face(4).y, npy.width, npy.height}), PicturePixels(npy));
   const platform::Picture nph = FacePicture(play_ / "NPH.FCE");
-  EXPECT_EQ(Pixels({405, 173, nph.width, nph.height}), PicturePixels(nph));
+  EXPECT_EQ(Pixels({Face(3).x, Face(3).y, nph.width, nph.height}), PicturePixels(nph));
 
-  EXPECT_EQ(ShownName(510, 57), ExpectedName("JOHN", "A SMITH", 510, 57));
-  EXPECT_EQ(ShownName(420, 157), ExpectedName("NOT PLAYING", "AT PRESENT", 420, 157));
-  EXPECT_EQ(ShownName(510, 226), ExpectedName("BORIS", "", 510, 226));
-  EXPECT_EQ(ShownName(420, 327), ExpectedName("NOT PLAYING", "AT PRESENT", 420, 327));
-  EXPECT_NE(ShownName(510, 57), ExpectedName("JOHN", "", 510, 57));
+  EXPECT_EQ(ShownName(1), ExpectedName("JOHN", "A SMITH", 1));
+  EXPECT_EQ(ShownName(2), ExpectedName("NOT PLAYING", "AT PRESENT", 2));
+  EXPECT_EQ(ShownName(3), ExpectedName("BORIS", "", 3));
+  EXPECT_EQ(ShownName(4), ExpectedName("NOT PLAYING", "AT PRESENT", 4));
+  EXPECT_NE(ShownName(1), ExpectedName("JOHN", "", 1));
 }
 
 TEST_F(PlayerPanelTest, ANameStartingWithABlankTakesPartButShowsAsEmpty) {
@@ -125,9 +134,9 @@ TEST_F(PlayerPanelTest, ANameStartingWithABlankTakesPartButShowsAsEmpty) {
   BlankNameStrips();
   ShowPlayerPanel();
   EXPECT_EQ(PlayerTable.takingPart[2], 1);
-  EXPECT_EQ(ShownName(420, 157), ExpectedName("NOT PLAYING", "AT PRESENT", 420, 157));
+  EXPECT_EQ(ShownName(2), ExpectedName("NOT PLAYING", "AT PRESENT", 2));
   const platform::Picture nph = FacePicture(play_ / "NPH.FCE");
-  EXPECT_EQ(Pixels({543, 75, nph.width, nph.height}), PicturePixels(nph));
+  EXPECT_EQ(Pixels({Face(2).x, Face(2).y, nph.width, nph.height}), PicturePixels(nph));
 }
 
 TEST_F(PlayerPanelTest, FacesComeFromTheFaceDirectory) {
@@ -139,7 +148,7 @@ TEST_F(PlayerPanelTest, FacesComeFromTheFaceDirectory) {
   ShowPlayerPanel();
   EXPECT_EQ(FaceDirectory, "C:\\FACES\\");
   const platform::Picture pirate = FacePicture(play_ / "PIRATE.FCE");
-  EXPECT_EQ(Pixels({543, 245, pirate.width, pirate.height}), PicturePixels(pirate));
+  EXPECT_EQ(Pixels({Face(4).x, Face(4).y, pirate.width, pirate.height}), PicturePixels(pirate));
 }
 
 TEST_F(PlayerPanelTest, AMissingFaceFileIsFatal) {

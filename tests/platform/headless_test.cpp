@@ -16,6 +16,7 @@
 #include "platform/screen.h"
 #include "support/headless_session.h"
 #include "support/temp_drive.h"
+#include "support/game_test.h"
 
 namespace {
 
@@ -60,11 +61,17 @@ class CountingBackend final : public platform::Backend {
   BackendLog& log_;
 };
 
+using PresentationTest = test_support::GameTest;
+using ClockTest = test_support::GameTest;
+using HeadlessClockTest = test_support::GameTest;
+using HeadlessKeysTest = test_support::GameTest;
+using RunProgramTest = test_support::GameTest;
+
 float Ticks(double ticks) {
   return static_cast<float>(ticks / kPitTicksPerSecond);
 }
 
-TEST(Presentation, PollsAndClockReadingsPresentOnlyAChangedPicture) {
+TEST_F(PresentationTest, PollsAndClockReadingsPresentOnlyAChangedPicture) {
   BackendLog log;
   platform::UseBackend(std::make_unique<CountingBackend>(log));
   SetGraphicsMode();
@@ -103,7 +110,7 @@ TEST(Presentation, PollsAndClockReadingsPresentOnlyAChangedPicture) {
   platform::UseBackend(nullptr);
 }
 
-TEST(Clock, ReadingsAreRoundedDownToTimerTicks) {
+TEST_F(ClockTest, ReadingsAreRoundedDownToTimerTicks) {
   BackendLog log;
   log.clock_readings = {0.0, 0.0549, 0.0550, 100.0, 86399.95, 86399.999};
   platform::UseBackend(std::make_unique<CountingBackend>(log));
@@ -118,7 +125,7 @@ TEST(Clock, ReadingsAreRoundedDownToTimerTicks) {
   platform::UseBackend(nullptr);
 }
 
-TEST(HeadlessClock, TicksOnePerReadingAndRunsPastMidnightIntoTheNextDay) {
+TEST_F(HeadlessClockTest, TicksOnePerReadingAndRunsPastMidnightIntoTheNextDay) {
   platform::HeadlessOptions options;
   options.start_clock = platform::ParseClockSetting("2026-12-31 23:59:59");
   ASSERT_TRUE(options.start_clock);
@@ -152,7 +159,7 @@ TEST(HeadlessClock, ClockSettingMustBeARealDateAndTime) {
   }
 }
 
-TEST(HeadlessKeys, ShotHoldsThePictureShownWhileTheProgramWaitsForTheKey) {
+TEST_F(HeadlessKeysTest, ShotHoldsThePictureShownWhileTheProgramWaitsForTheKey) {
   const std::string shot = test_support::ShotPath("waiting");
   test_support::HeadlessSession session("shot " + shot + "\nkey a\n");
   DrawLine(0, 0, 639, 349, 4, LineKind::FilledBox);
@@ -167,7 +174,7 @@ TEST(HeadlessKeys, ShotHoldsThePictureShownWhileTheProgramWaitsForTheKey) {
 }
 
 // Every way a run ends, with the screenshot that DROPLINE_SCREENSHOT asks for.
-TEST(RunProgram, ReportsHowTheRunEndedAndAlwaysSavesTheScreenshot) {
+TEST_F(RunProgramTest, ReportsHowTheRunEndedAndAlwaysSavesTheScreenshot) {
   struct Case {
     const char* name;
     std::function<void()> body;
@@ -215,7 +222,7 @@ TEST(RunProgram, ReportsHowTheRunEndedAndAlwaysSavesTheScreenshot) {
   }
 }
 
-TEST(RunProgram, ShutsTheBackendDownAndLetsItGo) {
+TEST_F(RunProgramTest, ShutsTheBackendDownAndLetsItGo) {
   BackendLog log;
   platform::UseBackend(std::make_unique<CountingBackend>(log));
   EXPECT_EQ(platform::RunProgram([] { PollKey(); }), 0);
@@ -241,7 +248,7 @@ TEST(RunProgram, ShutsTheBackendDownAndLetsItGo) {
   EXPECT_EQ(log.shutdowns, 1);
 }
 
-TEST(RunProgram, FaultsInTheAutomationSettingsEndTheRunWithTheirMessage) {
+TEST_F(RunProgramTest, FaultsInTheAutomationSettingsEndTheRunWithTheirMessage) {
   test_support::TempDir dir;
   const fs::path keys = dir.path() / "keys.txt";
   test_support::WriteWholeFile(keys, "key a\n# fine\nkey Return\n");

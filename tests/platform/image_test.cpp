@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/image_layout.h"
 #include "platform/screen.h"
+#include "support/game_test.h"
 
 namespace {
 
@@ -98,10 +99,7 @@ TEST(ImageLayoutTest, WordsAreLittleEndianAndImageFilesHaveTheSevenByteHeader) {
   EXPECT_EQ(platform::MakeImageFile(Bytes(0x1234, 0)).at(6), 0x12);
 }
 
-class ScreenImageTest : public ::testing::Test {
- protected:
-  void SetUp() override { SetGraphicsMode(); }
-};
+using ScreenImageTest = test_support::GameTest;
 
 TEST_F(ScreenImageTest, GetImageStoresTheLayoutAtTheFirstWord) {
   DrawPicture(NinePixelRow(), 100, 50);

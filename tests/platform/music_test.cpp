@@ -14,6 +14,7 @@
 #include "platform/music_parser.h"
 #include "platform/program.h"
 #include "support/temp_drive.h"
+#include "support/game_test.h"
 
 namespace {
 
@@ -210,15 +211,11 @@ class RecordingBackend : public platform::Backend {
   std::vector<Queued>* queued_;
 };
 
-class PlayMusicTest : public ::testing::Test {
+class PlayMusicTest : public test_support::GameTest {
  protected:
   void SetUp() override {
-    platform::Music().Reset();
+    GameTest::SetUp();
     platform::UseBackend(std::make_unique<RecordingBackend>(&queued_));
-  }
-  void TearDown() override {
-    platform::UseBackend(nullptr);
-    platform::Music().Reset();
   }
   std::vector<RecordingBackend::Queued> queued_;
   TempDir dir_;

@@ -8,6 +8,7 @@
 
 #include "platform/ega_screen.h"
 #include "platform/font.h"
+#include "support/game_test.h"
 
 namespace {
 
@@ -58,10 +59,8 @@ std::string RowDiff(int row, int column, std::string_view text, int colour) {
   return "";
 }
 
-class ScreenTest : public ::testing::Test {
- protected:
-  void SetUp() override { SetGraphicsMode(); }
-};
+// The screen starts as at power-on: both pages black, the cursor home, text colour 15.
+using ScreenTest = test_support::GameTest;
 
 TEST_F(ScreenTest, GraphicsModeClearsBothPagesAndHomesTheCursor) {
   Screen().pages[1].fill(9);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/game_test.h"
 #include "support/headless_session.h"
 
 namespace {
@@ -15,10 +16,7 @@ constexpr int kRow = 23;
 constexpr int kColumn = 20;
 const std::string kBlock(1, static_cast<char>(219));
 
-class LineEditorTest : public ::testing::Test {
- protected:
-  void SetUp() override { ResetWidgetState(); }
-};
+using LineEditorTest = test_support::GameTest;
 
 struct EditCase {
   const char* what;

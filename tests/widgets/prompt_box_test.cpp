@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/screen.h"
+#include "support/game_test.h"
 #include "support/headless_session.h"
 
 namespace {
@@ -63,14 +64,17 @@ void ExpectFrame(const platform::Page& page, int outside) {
   }
 }
 
-TEST(PromptFrame, FiveOutlinesAroundABlackInterior) {
+using PromptFrameTest = test_support::GameTest;
+using PromptBoxTest = test_support::GameTest;
+
+TEST_F(PromptFrameTest, FiveOutlinesAroundABlackInterior) {
   HeadlessSession session("");
   DrawLine(0, 0, 639, 349, 1, LineKind::FilledBox);
   DrawPromptFrame();
   ExpectFrame(test_support::LivePage(), 1);
 }
 
-TEST(PromptBox, SplitsThePromptOverTheTwoRows) {
+TEST_F(PromptBoxTest, SplitsThePromptOverTheTwoRows) {
   const std::string k49 = "Do you want to see the messages again? (Y/N) 1234";
   const std::string k50 = k49 + "X";
   ASSERT_EQ(k49.size(), 49u);
@@ -99,7 +103,7 @@ TEST(PromptBox, SplitsThePromptOverTheTwoRows) {
 
 // A second line longer than 49 characters is printed on past the frame and wraps at column 80
 // like any text; nothing breaks.
-TEST(PromptBox, OverlongSecondLineRunsOnPastTheFrame) {
+TEST_F(PromptBoxTest, OverlongSecondLineRunsOnPastTheFrame) {
   const std::string prompt = std::string(49, 'A') + std::string(78, 'B') + "CDE";
   const std::string shot = test_support::ShotPath("long");
   HeadlessSession session("shot " + shot + "\nkey n\n");
@@ -111,7 +115,7 @@ TEST(PromptBox, OverlongSecondLineRunsOnPastTheFrame) {
   EXPECT_EQ(test_support::TextAt(page, 24, 1, 3), "CDE");
 }
 
-TEST(PromptBox, ReturnsTheAnsweringKeyUpperCased) {
+TEST_F(PromptBoxTest, ReturnsTheAnsweringKeyUpperCased) {
   struct Case {
     const char* script;
     std::string key;
@@ -136,7 +140,7 @@ TEST(PromptBox, ReturnsTheAnsweringKeyUpperCased) {
   }
 }
 
-TEST(PromptBox, PutsThePictureBackAndKeepsItOnPageOne) {
+TEST_F(PromptBoxTest, PutsThePictureBackAndKeepsItOnPageOne) {
   HeadlessSession session("key y\n");
   DrawBackground();
   const platform::Page before = test_support::PageSnapshot();
@@ -145,7 +149,7 @@ TEST(PromptBox, PutsThePictureBackAndKeepsItOnPageOne) {
   EXPECT_TRUE(test_support::PagesEqual(before, test_support::LivePage(1)));
 }
 
-TEST(PromptBox, DrawsTheFrameOverThePicture) {
+TEST_F(PromptBoxTest, DrawsTheFrameOverThePicture) {
   const std::string shot = test_support::ShotPath("frame");
   HeadlessSession session("shot " + shot + "\nkey y\n");
   DrawLine(0, 0, 639, 349, 1, LineKind::FilledBox);
@@ -155,7 +159,7 @@ TEST(PromptBox, DrawsTheFrameOverThePicture) {
 
 // Esc ends the run at once: the caller never sees an answer, and the screen is left as the
 // restore made it, not cleared.
-TEST(PromptBox, EscEndsTheProgramWithoutClearingTheScreen) {
+TEST_F(PromptBoxTest, EscEndsTheProgramWithoutClearingTheScreen) {
   HeadlessSession session("key Esc\n");
   DrawBackground();
   const platform::Page before = test_support::PageSnapshot();

@@ -7,55 +7,16 @@
 #include <vector>
 
 #include "canvas.h"
+#include "game/board_geometry.h"
+#include "game/board_screen.h"
+#include "game/game_state.h"
+#include "platform/ega_screen.h"
 
-// The pictures the game reads, and the screen positions they are drawn for.
+// The pictures the game reads, drawn for the screen positions of game/board_geometry.h.
 namespace art {
 
-inline constexpr int kScreenWidth = 640;
-inline constexpr int kScreenHeight = 350;
-
-// The four horizontal bands the board and bubble pictures are cut into: first row, row count.
-struct Band {
-  int top;
-  int height;
-};
-inline constexpr std::array<Band, 4> kBands = {{{0, 91}, {91, 90}, {181, 90}, {271, 79}}};
-
-// The board: hole centres and pointer cells, in screen pixels.
-inline constexpr int kRows = 8;
-inline constexpr int kColumns = 10;
-inline constexpr int HoleX(int column) {
-  return 31 * column + 32;
-}
-inline constexpr int HoleY(int row) {
-  return 30 * row + 24;
-}
-inline constexpr int PointerCellLeft(int column) {
-  return 31 * column + 14;
-}
-inline constexpr int kPointerCellTop = 312;
-inline constexpr int kPointerCellWidth = 32;
-inline constexpr int kPointerCellHeight = 38;
-
-// The player slots: face corner, first name line, turn-marker centre.
-struct Slot {
-  int face_x, face_y;
-  int name_x, name_y;
-  int marker_x, marker_y;
-};
-inline constexpr std::array<Slot, 4> kSlots = {{
-    {405, 2, 510, 57, 610, 40},
-    {543, 75, 420, 157, 435, 135},
-    {405, 173, 510, 226, 610, 210},
-    {543, 245, 420, 327, 435, 295},
-}};
-// Two name lines 7 pixels apart, up to 25 letters of 6 pixels.
-inline constexpr int kNameLineHeight = 7;
-inline constexpr int kNameWidth = 25 * 6;
-
-// Every face picture has this size; it fits at each slot without touching names or markers.
-inline constexpr int kFaceWidth = 88;
-inline constexpr int kFaceHeight = 64;
+using platform::kScreenHeight;
+using platform::kScreenWidth;
 
 // The speech-bubble pictures stop short of the panel's divider at x 392, so the faces and their
 // frames stay in view; text goes inside the bubble in text rows 9..21 from column 8 on.
@@ -77,8 +38,7 @@ struct FaceArt {
 // without a face of his own).
 std::vector<FaceArt> Faces();
 
-// The data of the glyph file: glyph k (1..26) starts at word 50 (k - 1).
-inline constexpr int kGlyphWords = 50;
+// The data of the glyph file: glyph k (1..26) starts at word kGlyphStrideWords (k - 1).
 std::vector<std::uint8_t> GlyphSetData();
 
 }  // namespace art

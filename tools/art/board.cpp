@@ -84,8 +84,8 @@ void DrawHole(Canvas& canvas, int cx, int cy) {
 
 void DrawPointer(Canvas& canvas) {
   // An upward arrow in the pointer cell of column 1; the game moves the whole cell.
-  const double cx = PointerCellLeft(1) + (kPointerCellWidth - 1) / 2.0;
-  const double top = kPointerCellTop + 2;
+  const double cx = (PointerLeft(1) + PointerRight(1)) / 2.0;
+  const double top = kPointerTop + 2;
   const Region arrow = Polygon({{cx, top},
                                 {cx + 13, top + 16},
                                 {cx + 6, top + 16},
@@ -100,10 +100,10 @@ void DrawPointer(Canvas& canvas) {
               static_cast<int>(top) + 14, kWhite);
 }
 
-void DrawFaceFrame(Canvas& canvas, const Slot& slot) {
+void DrawFaceFrame(Canvas& canvas, const SlotPlaces& slot) {
   // A bevelled two-pixel frame just outside the face picture.
-  const int x1 = slot.face_x - 2, y1 = slot.face_y - 2;
-  const int x2 = slot.face_x + kFaceWidth + 1, y2 = slot.face_y + kFaceHeight + 1;
+  const int x1 = slot.face.x - 2, y1 = slot.face.y - 2;
+  const int x2 = slot.face.x + kFaceWidth + 1, y2 = slot.face.y + kFaceHeight + 1;
   canvas.Line(x1, y1, x2, y1, kLightGrey);
   canvas.Line(x1, y1, x1, y2, kLightGrey);
   canvas.Line(x1 + 1, y1 + 1, x2 - 1, y1 + 1, kWhite);
@@ -115,18 +115,18 @@ void DrawFaceFrame(Canvas& canvas, const Slot& slot) {
 }
 
 // The shape of a turn marker: a diamond about 21 x 15 pixels.
-Region MarkerShape(const Slot& slot) {
-  const double x = slot.marker_x, y = slot.marker_y;
+Region MarkerShape(const SlotPlaces& slot) {
+  const double x = slot.marker.x, y = slot.marker.y;
   return Polygon({{x, y - 7.5}, {x + 10.5, y}, {x, y + 7.5}, {x - 10.5, y}});
 }
 
-void DrawTurnMarker(Canvas& canvas, const Slot& slot) {
+void DrawTurnMarker(Canvas& canvas, const SlotPlaces& slot) {
   // A grey setting around the white outline; the game fills the inside with the player colour.
-  const Region setting = Polygon({{slot.marker_x + 0.0, slot.marker_y - 10.5},
-                                  {slot.marker_x + 14.5, slot.marker_y + 0.0},
-                                  {slot.marker_x + 0.0, slot.marker_y + 10.5},
-                                  {slot.marker_x - 14.5, slot.marker_y + 0.0}});
-  canvas.Fill(setting, Shaded(slot.marker_x, slot.marker_y, 15, 11, {kDarkGrey, kLightGrey}));
+  const Region setting = Polygon({{slot.marker.x + 0.0, slot.marker.y - 10.5},
+                                  {slot.marker.x + 14.5, slot.marker.y + 0.0},
+                                  {slot.marker.x + 0.0, slot.marker.y + 10.5},
+                                  {slot.marker.x - 14.5, slot.marker.y + 0.0}});
+  canvas.Fill(setting, Shaded(slot.marker.x, slot.marker.y, 15, 11, {kDarkGrey, kLightGrey}));
   canvas.Outline(setting, kDarkGrey);
   const Region inside = MarkerShape(slot);
   canvas.Fill(inside, kBlack);
@@ -135,10 +135,10 @@ void DrawTurnMarker(Canvas& canvas, const Slot& slot) {
 
 // A black plate behind the two name lines, so the letters read well on the panel; its edge
 // stays below the second line, which the glyphs overwrite.
-void DrawNamePlate(Canvas& canvas, const Slot& slot) {
-  const int right = std::min(slot.name_x + kNameWidth + 1, kScreenWidth - 1);
-  const Region plate = RoundedBox(slot.name_x - 3, slot.name_y - 2, right + 2,
-                                  slot.name_y + 2 * kNameLineHeight + 1, 3, 2);
+void DrawNamePlate(Canvas& canvas, const SlotPlaces& slot) {
+  const int right = std::min(slot.name.x + kNameStripWidth + 1, kScreenWidth - 1);
+  const Region plate = RoundedBox(slot.name.x - 3, slot.name.y - 2, right + 2,
+                                  slot.name.y + 2 * kNameLineSpacing + 1, 3, 2);
   canvas.Fill(plate, kBlack);
   canvas.Outline(plate, kDarkGrey);
 }
@@ -148,7 +148,7 @@ void DrawPanel(Canvas& canvas) {
   canvas.Fill(Box(392, 0, 395, kScreenHeight - 1),
               Shaded(393.5, 0, 3, 1e6, {kBlack, kBlue, kLightBlue}));
   canvas.Fill(Box(396, 0, kScreenWidth - 1, kScreenHeight - 1), Dither(kBlack, kBlue, 3));
-  for (const Slot& slot : kSlots) {
+  for (const SlotPlaces& slot : kPanelSlots) {
     DrawNamePlate(canvas, slot);
     DrawFaceFrame(canvas, slot);
     DrawTurnMarker(canvas, slot);
@@ -187,8 +187,11 @@ Canvas DrawBoardScreen() {
   DrawPost(canvas, kBoardLeft - kPostWidth, true);
   DrawPost(canvas, kBoardRight + 1, false);
   DrawBoardBody(canvas);
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) DrawHole(canvas, HoleX(column), HoleY(row));
+  for (int row = 1; row <= kBoardRows; ++row) {
+    for (int column = 1; column <= kBoardColumns; ++column) {
+      const ScreenPoint hole = CellCentre(row, column);
+      DrawHole(canvas, hole.x, hole.y);
+    }
   }
   DrawPointer(canvas);
   DrawPanel(canvas);

@@ -4,32 +4,13 @@
 #include <functional>
 #include <vector>
 
+#include "platform/colours.h"
 #include "platform/image_layout.h"
 
 // A small paint box for the art generator: a rectangle of palette indices with shapes given as
 // regions (a bounding box and a membership test) and brushes (a colour per pixel, so shapes can
 // be dithered and shaded the way EGA pictures were).
 namespace art {
-
-// Palette numbers of the 16 EGA colours.
-enum Colour : int {
-  kBlack = 0,
-  kBlue = 1,
-  kGreen = 2,
-  kCyan = 3,
-  kRed = 4,
-  kMagenta = 5,
-  kBrown = 6,
-  kLightGrey = 7,
-  kDarkGrey = 8,
-  kLightBlue = 9,
-  kLightGreen = 10,
-  kLightCyan = 11,
-  kLightRed = 12,
-  kLightMagenta = 13,
-  kYellow = 14,
-  kWhite = 15,
-};
 
 // The colour a shape gets at one pixel.
 using Brush = std::function<int(int x, int y)>;

@@ -11,7 +11,7 @@ std::vector<std::uint8_t> GlyphSetData() {
   // apart and name lines 7 pixels apart never touch.
   constexpr int kGlyphWidth = kLetterWidth + 1;
   constexpr int kGlyphHeight = kLetterHeight + 1;
-  constexpr std::size_t kGlyphBytes = 2 * kGlyphWords;
+  constexpr std::size_t kGlyphBytes = 2 * kGlyphStrideWords;
   std::vector<std::uint8_t> data(26 * kGlyphBytes, 0);
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     platform::Picture glyph{kGlyphWidth, kGlyphHeight,

@@ -23,9 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The image file's length field has 16 bits.
-constexpr std::size_t kMaxImageFileData = 0xFFFF;
-
 void MakeDirectory(const fs::path& directory) {
   std::error_code error;
   fs::create_directories(directory, error);
@@ -34,7 +31,7 @@ void MakeDirectory(const fs::path& directory) {
 }
 
 void WriteImageFile(const fs::path& path, const std::vector<std::uint8_t>& data) {
-  if (data.size() > kMaxImageFileData)
+  if (data.size() > platform::kMaxImageFileData)
     throw FatalError{"picture too large for an image file", path.string()};
   platform::WriteFileAtomically(path.string(), platform::MakeImageFile(data));
 }
@@ -57,8 +54,8 @@ Output WriteAll(const fs::path& out_dir) {
 
   const art::Canvas board = art::DrawBoardScreen();
   const art::Canvas bubble = art::DrawBubbleScreen();
-  for (std::size_t i = 0; i < art::kBands.size(); ++i) {
-    const art::Band band = art::kBands[i];
+  for (std::size_t i = 0; i < kScreenBands.size(); ++i) {
+    const ScreenBand band = kScreenBands[i];
     const std::string suffix = ".00" + std::to_string(i + 1);
     output.board_bands.push_back(board.Cut(0, band.top, board.width(), band.height));
     output.bubble_bands.push_back(bubble.Cut(0, band.top, bubble.width(), band.height));
@@ -68,7 +65,7 @@ Output WriteAll(const fs::path& out_dir) {
   }
 
   for (const art::FaceArt& face : art::Faces()) {
-    art::Canvas canvas(art::kFaceWidth, art::kFaceHeight);
+    art::Canvas canvas(kFaceWidth, kFaceHeight);
     face.draw(canvas);
     output.faces.emplace_back(face.name, canvas.ToPicture());
     WriteImageFile(out_dir / (face.name + ".FCE"),
@@ -82,22 +79,26 @@ Output WriteAll(const fs::path& out_dir) {
 // The board screen with faces, names, pieces and a lit turn marker, as during a game.
 art::Canvas PreviewGame(const Output& output) {
   art::Canvas screen(art::kScreenWidth, art::kScreenHeight);
-  for (std::size_t i = 0; i < art::kBands.size(); ++i) {
-    screen.Draw(RoundTrip(output.board_bands[i]), 0, art::kBands[i].top);
+  for (std::size_t i = 0; i < kScreenBands.size(); ++i) {
+    screen.Draw(RoundTrip(output.board_bands[i]), 0, kScreenBands[i].top);
   }
   const char* const names[4][2] = {
       {"ADA", "LOVELACE"}, {"GRACE", "HOPPER"}, {"ALAN", "TURING"}, {"NOT PLAYING", "AT PRESENT"}};
   const std::size_t faces[4] = {0, 4, 2, output.faces.size() - 2};
-  for (std::size_t s = 0; s < art::kSlots.size(); ++s) {
-    const art::Slot& slot = art::kSlots[s];
-    screen.Draw(RoundTrip(output.faces[faces[s]].second), slot.face_x, slot.face_y);
-    art::DrawSmallText(screen, names[s][0], slot.name_x, slot.name_y, art::kWhite);
-    art::DrawSmallText(screen, names[s][1], slot.name_x, slot.name_y + art::kNameLineHeight,
-                       art::kWhite);
+  for (std::size_t s = 0; s < kPanelSlots.size(); ++s) {
+    const SlotPlaces& slot = kPanelSlots[s];
+    screen.Draw(RoundTrip(output.faces[faces[s]].second), slot.face.x, slot.face.y);
+    art::DrawSmallText(screen, names[s][0], slot.name.x, slot.name.y, kWhite);
+    art::DrawSmallText(screen, names[s][1], slot.name.x, slot.name.y + kNameLineSpacing,
+                       kWhite);
   }
-  screen.FloodFill(art::kSlots[0].marker_x, art::kSlots[0].marker_y, art::kLightRed);
-  const int pieces[][3] = {{8, 5, 12}, {8, 6, 14}, {7, 5, 10}, {8, 4, 12}, {7, 6, 14}, {6, 5, 12}};
-  for (const auto& p : pieces) screen.FloodFill(art::HoleX(p[1]), art::HoleY(p[0]), p[2]);
+  screen.FloodFill(kSlotPlaces[1].marker.x, kSlotPlaces[1].marker.y, kLightRed);
+  const int pieces[][3] = {{8, 5, kLightRed},  {8, 6, kYellow}, {7, 5, kLightGreen},
+                           {8, 4, kLightRed},  {7, 6, kYellow}, {6, 5, kLightRed}};
+  for (const auto& [row, column, colour] : pieces) {
+    const ScreenPoint hole = CellCentre(row, column);
+    screen.FloodFill(hole.x, hole.y, colour);
+  }
   return screen;
 }
 
@@ -127,7 +128,7 @@ void PrintAt(art::Canvas& canvas, int row, int column, std::string_view text, in
     const auto& glyph = font[static_cast<unsigned char>(text[i])];
     for (int y = 0; y < 14; ++y) {
       for (int x = 0; x < 8; ++x)
-        canvas.Set(left + x, top + y, (glyph[y] << x) & 0x80 ? colour : art::kBlack);
+        canvas.Set(left + x, top + y, (glyph[y] << x) & 0x80 ? colour : kBlack);
     }
   }
 }
@@ -142,29 +143,29 @@ void WritePreview(const fs::path& dir, const Output& output) {
 
   // The bubble over the game screen with the tail of slot 2, as the game draws it.
   art::Canvas talk = game;
-  for (std::size_t i = 0; i < art::kBands.size(); ++i) {
-    talk.Draw(RoundTrip(output.bubble_bands[i]), 0, art::kBands[i].top);
+  for (std::size_t i = 0; i < kScreenBands.size(); ++i) {
+    talk.Draw(RoundTrip(output.bubble_bands[i]), 0, kScreenBands[i].top);
   }
-  for (int j = 0; j <= 10; ++j) talk.Line(555, 130 + j, 385, 180 + j, art::kBlack);
-  for (int j : {0, 1, 10, 11}) talk.Line(555, 130 + j, 385, 180 + j, art::kWhite);
-  PrintAt(talk, 9, 11, "P R O M P T", art::kLightGreen);
-  PrintAt(talk, 11, 9, "Previous Moves 12", art::kLightGreen);
-  PrintAt(talk, 13, 8, "Hello from the other side of the board,", art::kLightMagenta);
-  PrintAt(talk, 14, 8, "your move was a good one. Mine is better", art::kLightMagenta);
-  PrintAt(talk, 18, 8, "Congratulations GRACE HOPPER", art::kWhite);
-  PrintAt(talk, 21, 8, "Press <ENTER> To Continue.", art::kWhite);
+  for (int j = 0; j <= 10; ++j) talk.Line(555, 130 + j, 385, 180 + j, kBlack);
+  for (int j : {0, 1, 10, 11}) talk.Line(555, 130 + j, 385, 180 + j, kWhite);
+  PrintAt(talk, 9, 11, "P R O M P T", kLightGreen);
+  PrintAt(talk, 11, 9, "Previous Moves 12", kLightGreen);
+  PrintAt(talk, 13, 8, "Hello from the other side of the board,", kLightMagenta);
+  PrintAt(talk, 14, 8, "your move was a good one. Mine is better", kLightMagenta);
+  PrintAt(talk, 18, 8, "Congratulations GRACE HOPPER", kWhite);
+  PrintAt(talk, 21, 8, "Press <ENTER> To Continue.", kWhite);
   WritePng(dir, "bubble", talk.ToPicture());
 
   // All faces side by side, four to a row.
   constexpr int kGap = 8;
   const int rows = static_cast<int>((output.faces.size() + 3) / 4);
-  art::Canvas sheet(4 * (art::kFaceWidth + kGap) + kGap,
-                    rows * (art::kFaceHeight + kGap + 8) + kGap, art::kDarkGrey);
+  art::Canvas sheet(4 * (kFaceWidth + kGap) + kGap,
+                    rows * (kFaceHeight + kGap + 8) + kGap, kDarkGrey);
   for (std::size_t i = 0; i < output.faces.size(); ++i) {
-    const int x = kGap + static_cast<int>(i % 4) * (art::kFaceWidth + kGap);
-    const int y = kGap + static_cast<int>(i / 4) * (art::kFaceHeight + kGap + 8);
+    const int x = kGap + static_cast<int>(i % 4) * (kFaceWidth + kGap);
+    const int y = kGap + static_cast<int>(i / 4) * (kFaceHeight + kGap + 8);
     sheet.Draw(RoundTrip(output.faces[i].second), x, y);
-    art::DrawSmallText(sheet, output.faces[i].first, x, y + art::kFaceHeight + 2, art::kWhite);
+    art::DrawSmallText(sheet, output.faces[i].first, x, y + kFaceHeight + 2, kWhite);
   }
   WritePng(dir, "faces", sheet.ToPicture());
   for (const auto& [name, picture] : output.faces) {

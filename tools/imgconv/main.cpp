@@ -5,54 +5,42 @@
 // a paint program. to-png writes the image that starts at word N of the file's data (0 when not
 // given; the glyph file holds glyph k at word 50 (k - 1)); from-png writes a file holding one
 // image. Errors name the file and end with a non-zero exit status.
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/atomic_file.h"
-#include "platform/dos_errors.h"
 #include "platform/errors.h"
 #include "platform/image_layout.h"
 #include "platform/png_file.h"
+#include "platform/posix_file.h"
 
 namespace {
 
-constexpr std::size_t kMaxImageFileData = 0xFFFF;  // the header's length field has 16 bits
-
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) platform::ThrowDosError(errno != 0 ? errno : ENOENT, path, true, path);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad()) platform::ThrowDosError(errno != 0 ? errno : EIO, path, true, path);
-  return bytes;
-}
+using platform::kMaxImageFileData;
 
 // The data of an image file: the bytes after the 7-byte header, as many as its length says.
 std::vector<std::uint8_t> ImageFileData(const std::string& path) {
-  const std::vector<std::uint8_t> file = ReadWholeFile(path);
-  if (file.empty() || file[0] != platform::kImageFileMagic) {
-    throw FatalError{"not an image file (the first byte is not 0xFD)", path};
+  const std::vector<std::uint8_t> file = platform::ReadRegularFile(
+      path, path, platform::kImageFileHeaderBytes + kMaxImageFileData);
+  const platform::ImageFileContents contents = platform::ParseImageFile(file);
+  switch (contents.fault) {
+    case platform::ImageFileFault::kNone:
+      break;
+    case platform::ImageFileFault::kNotAnImageFile:
+      throw FatalError{"not an image file (the first byte is not 0xFD)", path};
+    case platform::ImageFileFault::kHeaderCutShort:
+      throw FatalError{"image file header cut short", path};
+    case platform::ImageFileFault::kDataCutShort:
+      throw FatalError{"image file shorter than its header says (" +
+                           std::to_string(contents.announced_bytes) + " bytes of data)",
+                       path};
   }
-  if (file.size() < platform::kImageFileHeaderBytes)
-    throw FatalError{"image file header cut short", path};
-  const std::size_t length = file[5] | (static_cast<std::size_t>(file[6]) << 8);
-  if (file.size() - platform::kImageFileHeaderBytes < length) {
-    throw FatalError{
-        "image file shorter than its header says (" + std::to_string(length) + " bytes of data)",
-        path};
-  }
-  const auto data_start =
-      file.begin() + static_cast<std::ptrdiff_t>(platform::kImageFileHeaderBytes);
-  return {data_start, data_start + static_cast<std::ptrdiff_t>(length)};
+  return {contents.data.begin(), contents.data.end()};
 }
 
 std::optional<std::size_t> ParseWord(std::string_view text) {

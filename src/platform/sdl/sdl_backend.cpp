@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/sdl/cp437.h"
 #include "platform/sdl/sdl_keys.h"
@@ -86,6 +87,9 @@ bool IsInvisibleDriver(const char* driver) {
 class SdlLibrary {
  public:
   SdlLibrary() {
+    // SIGTERM, SIGINT and SIGHUP are the program's own (interrupts.h): they end the run the
+    // normal way, with the screenshot saved, rather than as a closed window.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) ThrowNoWindow();
     const char* requested = std::getenv("SDL_VIDEODRIVER");
     if (IsInvisibleDriver(SDL_GetCurrentVideoDriver()) &&
@@ -252,7 +256,7 @@ class SdlBackend final : public Backend {
     if (!speaker_) return;
     speaker_->Queue(notes);
     if (background) return;
-    while (!speaker_->Idle()) {
+    while (!speaker_->Idle() && PendingInterrupt() == 0) {
       WaitUntil(SteadyClock::now() + kSoundPollTime, nullptr);
     }
   }
@@ -400,6 +404,7 @@ class SdlBackend final : public Backend {
       HandleWaitingEvents();
       ShowIfDue();
       if (done && done()) return;
+      if (PendingInterrupt() != 0) return;  // the caller ends the run
       const auto now = SteadyClock::now();
       if (now >= deadline) return;
       auto wake = deadline;

@@ -7,11 +7,6 @@
 namespace platform {
 namespace {
 
-constexpr char kEnter = '\r';
-constexpr char kEsc = '\x1b';
-constexpr char kBackspace = '\b';
-constexpr char kTab = '\t';
-
 // clang-format off
 // Extended keys: NUL + the PC keyboard's scan code. The keypad gives them with Num Lock off;
 // with it on, the keypad types digits, which arrive as text.
@@ -40,13 +35,13 @@ std::optional<std::string> KeyStringForKeyDown(const SDL_Keysym& key) {
   switch (key.scancode) {
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
-      return std::string(1, kEnter);
+      return std::string(1, kEnterCode);
     case SDL_SCANCODE_ESCAPE:
-      return std::string(1, kEsc);
+      return std::string(1, kEscCode);
     case SDL_SCANCODE_BACKSPACE:
-      return std::string(1, kBackspace);
+      return std::string(1, kBackspaceCode);
     case SDL_SCANCODE_TAB:
-      return std::string(1, kTab);
+      return std::string(1, kTabCode);
     default:
       break;
   }

@@ -1,0 +1,17 @@
+#include "game/all_state.h"
+
+#include "config/config_file.h"
+#include "game/game_state.h"
+#include "incoming/message_lines.h"
+#include "outgoing/player_panel.h"
+#include "platform/program.h"
+#include "widgets/line_editor.h"
+
+void ResetAllState() {
+  platform::ResetPlatformState();
+  ResetGameState();
+  ResetIncomingState();
+  ResetOutgoingState();
+  ResetConfigState();
+  ResetWidgetState();
+}

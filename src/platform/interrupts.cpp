@@ -1,0 +1,75 @@
+#include "platform/interrupts.h"
+
+#include <limits.h>
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <iostream>
+
+#include "platform/errors.h"
+
+namespace platform {
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kSignalExitBase = 128;  // the shell's convention for a run ended by a signal
+
+volatile std::sig_atomic_t pending_signal = 0;
+volatile std::sig_atomic_t end_at_once = 0;
+// The temporary file of the write in progress; only read by the handler when `temporary_noted`.
+char temporary_path[PATH_MAX];
+volatile std::sig_atomic_t temporary_noted = 0;
+
+// Only async-signal-safe calls here: unlink, signal, raise.
+void OnInterrupt(int signal_number) {
+  if (end_at_once == 0 && pending_signal == 0) {
+    pending_signal = signal_number;
+    return;
+  }
+  if (temporary_noted != 0) ::unlink(temporary_path);
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+}  // namespace
+
+void CatchInterrupts(InterruptMode mode) {
+  end_at_once = mode == InterruptMode::kEndAtOnce ? 1 : 0;
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a read that waits (a key script on a pipe) comes back to look at the signal.
+  action.sa_flags = 0;
+  for (const int signal_number : kSignals) ::sigaction(signal_number, &action, nullptr);
+}
+
+int PendingInterrupt() {
+  return pending_signal;
+}
+
+void ClearPendingInterrupt() {
+  pending_signal = 0;
+}
+
+void EndRunIfInterrupted() {
+  const int signal_number = pending_signal;
+  if (signal_number == 0) return;
+  std::cerr << "dropline: stopped by signal " << signal_number << " (" << ::strsignal(signal_number)
+            << ")" << std::endl;
+  throw ProgramExit{kSignalExitBase + signal_number};
+}
+
+void NoteTemporaryFile(const char* path) {
+  temporary_noted = 0;
+  if (::strlen(path) >= sizeof temporary_path) return;
+  ::strcpy(temporary_path, path);
+  temporary_noted = 1;
+}
+
+void ForgetTemporaryFile() {
+  temporary_noted = 0;
+}
+
+}  // namespace platform
