@@ -14,9 +14,9 @@
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/screen.h"
+#include "support/game_test.h"
 #include "support/headless_session.h"
 #include "support/temp_drive.h"
-#include "support/game_test.h"
 
 namespace {
 
@@ -222,6 +222,39 @@ TEST_F(RunProgramTest, ReportsHowTheRunEndedAndAlwaysSavesTheScreenshot) {
   }
 }
 
+// Messages reach a terminal: a path ends at its NUL as DOS names do, other bytes outside
+// printable ASCII are shown as \xNN, and a long text keeps its head and its tail.
+TEST_F(RunProgramTest, FaultMessagesShowOnlyPrintableTextOfBoundedLength) {
+  const std::string long_path = "C:\\" + std::string(150, 'D') + "\\BOARD.001";
+  const std::string long_line =
+      "Bad key script line 1: unknown key name \"" + std::string(300, 'z') + "\"";
+  struct Case {
+    FatalError error;
+    std::string stderr_text;
+  };
+  const std::vector<Case> cases = {
+      {{"Path/File access error", std::string("FACES\\AB\0\0\0.FCE", 15)},
+       "dropline: Path/File access error: FACES\\AB\n"},
+      {{"File not found",
+        "\x01\xE4\x7F"
+        "BOARD.001"},
+       "dropline: File not found: \\x01\\xE4\\x7FBOARD.001\n"},
+      {{"Disk full", long_path},
+       "dropline: Disk full: C:\\" + std::string(53, 'D') + "..." + std::string(51, 'D') +
+           "\\BOARD.001\n"},
+      {{long_line, "keys.txt"},
+       "dropline: Bad key script line 1: unknown key name \"" + std::string(15, 'z') + "..." +
+           std::string(60, 'z') + "\": keys.txt\n"},
+  };
+  for (const Case& c : cases) {
+    platform::HeadlessOptions options;
+    platform::UseBackend(platform::MakeHeadlessBackend(options));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::RunProgram([&] { throw c.error; }), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderr_text);
+  }
+}
+
 TEST_F(RunProgramTest, ShutsTheBackendDownAndLetsItGo) {
   BackendLog log;
   platform::UseBackend(std::make_unique<CountingBackend>(log));
@@ -270,16 +303,22 @@ TEST_F(RunProgramTest, FaultsInTheAutomationSettingsEndTheRunWithTheirMessage) {
        "dropline: Bad key script line 3: unknown key name \"Return\": " + keys.string() +
            "\ndropline: Path not found: " + unwritable.string() + "\n"},
   };
+  // A script that cannot be opened ends the run before it starts; a bad line ends it when the
+  // run reaches that line, after the keys before it.
   for (const Case& c : cases) {
     test_support::ScopedEnv keys_env("DROPLINE_KEYS", c.keys);
     test_support::ScopedEnv clock_env("DROPLINE_CLOCK", c.clock);
     test_support::ScopedEnv shot_env("DROPLINE_SCREENSHOT", c.screenshot);
     platform::UseBackend(nullptr);
-    bool ran = false;
+    std::string keys_read;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(platform::RunProgram([&] { ran = true; }), 1) << c.stderr_text;
+    EXPECT_EQ(platform::RunProgram([&] {
+                for (;;) keys_read += PollKey();
+              }),
+              1)
+        << c.stderr_text;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderr_text);
-    EXPECT_FALSE(ran);
+    EXPECT_EQ(keys_read, c.keys == keys.string() ? "a" : "");
   }
 
   test_support::WriteWholeFile(keys, "key a\n");

@@ -6,27 +6,82 @@
 //   const auto run = test_support::RunGame(play.path(), "key Enter\n...", {});
 //   EXPECT_EQ(run.status, 0);
 //
-// The key script is written to a file and passed as DROPLINE_KEYS; the play directory is the
-// working directory and the DOS drive. DROPLINE_SOUND_LOG goes to a file whose text comes back
-// in `sound_log`; standard error comes back in `stderr_text`.
+// The key script is written to a file and passed as DROPLINE_KEYS (unless extra_env names
+// another); the play directory is the working directory and the DOS drive. DROPLINE_SOUND_LOG
+// goes to a file whose text comes back in `sound_log`; standard error comes back in
+// `stderr_text`. RunLimits bound the child's memory and time, so that a fault fails the test
+// instead of filling the machine or holding CI.
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_drive.h"
 
 namespace test_support {
 
+// AddressSanitizer reserves terabytes of address space for its shadow memory, so no limit on
+// the address space lets a sanitized binary start.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 struct GameRun {
   int status = -1;  // exit status, or -1 when the process did not exit normally
   std::string stderr_text;
   std::string sound_log;
+  bool timed_out = false;  // killed by the watchdog of RunLimits::timeout_seconds
 };
+
+// Bounds for one run; 0 is no bound.
+struct RunLimits {
+  // The child's address space (RLIMIT_AS), set before it starts the game. Not applied in a
+  // build with AddressSanitizer (see kAddressSanitizer).
+  std::size_t rlimit_as_bytes = 0;
+  // A child still running after this many seconds is killed with SIGKILL.
+  int timeout_seconds = 0;
+};
+
+// Waits for child `pid` to end and gives its exit status, or -1 when it did not exit normally.
+// With timeout_seconds > 0 a child still running then is killed and `timed_out` set.
+inline int WaitForExit(pid_t pid, int timeout_seconds, bool& timed_out) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeout_seconds);
+  int wstatus = 0;
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &wstatus, timeout_seconds > 0 ? WNOHANG : 0);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return -1;
+    if (done == 0) {
+      if (Clock::now() >= deadline) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &wstatus, 0);
+        timed_out = true;
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
 
 inline std::filesystem::path GameBinary() {
   return std::filesystem::path(DROPLINE_BUILD_DIR) / "dropline";
@@ -34,7 +89,7 @@ inline std::filesystem::path GameBinary() {
 
 inline GameRun RunGame(const std::filesystem::path& play_dir, const std::string& script,
                        const std::map<std::string, std::string>& extra_env,
-                       const std::vector<std::string>& args = {}) {
+                       const std::vector<std::string>& args = {}, const RunLimits& limits = {}) {
   TempDir work;
   const std::filesystem::path keys = work.path() / "keys.txt";
   const std::filesystem::path sound = work.path() / "sound.log";
@@ -67,13 +122,14 @@ inline GameRun RunGame(const std::filesystem::path& play_dir, const std::string&
     if (::chdir(play_dir.c_str()) != 0) ::_exit(126);
     FILE* err = std::freopen(errors.c_str(), "w", stderr);
     if (err == nullptr) ::_exit(126);
+    if (limits.rlimit_as_bytes > 0 && !kAddressSanitizer) {
+      const rlimit limit{limits.rlimit_as_bytes, limits.rlimit_as_bytes};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+    }
     ::execve(binary.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
-  int wstatus = 0;
-  if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
-    run.status = WEXITSTATUS(wstatus);
-  }
+  if (pid > 0) run.status = WaitForExit(pid, limits.timeout_seconds, run.timed_out);
   run.stderr_text = ReadWholeFile(errors);
   run.sound_log = ReadWholeFile(sound);
   return run;

@@ -1,16 +1,20 @@
 #include "platform/headless/headless_backend.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/dos_errors.h"
 #include "platform/errors.h"
 #include "platform/headless/key_script.h"
+#include "platform/interrupts.h"
 #include "platform/png_file.h"
+#include "platform/posix_file.h"
 
 namespace platform {
 namespace {
@@ -48,9 +52,8 @@ class VirtualClock {
 
 class HeadlessBackend final : public Backend {
  public:
-  explicit HeadlessBackend(const HeadlessOptions& options)
-      : script_(options.script_text, options.script_name),
-        clock_(options.start_clock ? *options.start_clock : LocalClockNow()) {}
+  HeadlessBackend(KeyScript script, const std::optional<ClockReading>& start_clock)
+      : script_(std::move(script)), clock_(start_clock ? *start_clock : LocalClockNow()) {}
 
   void Present(const Page& page) override { presented_ = page; }
 
@@ -82,20 +85,6 @@ int NumberAt(std::string_view text, std::size_t from, std::size_t count) {
   return value;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  struct Closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-  const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-  if (!file) ThrowDosError(errno, path, true, path);
-  std::string text;
-  char chunk[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, got);
-  if (std::ferror(file.get())) ThrowDosError(errno != 0 ? errno : EIO, path, true);
-  return text;
-}
-
 }  // namespace
 
 std::optional<ClockReading> ParseClockSetting(std::string_view text) {
@@ -122,25 +111,28 @@ std::optional<ClockReading> ParseClockSetting(std::string_view text) {
 }
 
 std::unique_ptr<Backend> MakeHeadlessBackend(const HeadlessOptions& options) {
-  return std::make_unique<HeadlessBackend>(options);
+  return std::make_unique<HeadlessBackend>(KeyScript(options.script_text, options.script_name),
+                                           options.start_clock);
 }
 
 std::unique_ptr<Backend> MakeHeadlessBackendFromEnvironment() {
-  HeadlessOptions options;
   const char* keys = std::getenv("DROPLINE_KEYS");
-  options.script_name = keys != nullptr ? keys : "";
-  if (options.script_name.empty()) {
-    throw FatalError{"DROPLINE_KEYS names no key script file", ""};
-  }
-  options.script_text = ReadWholeFile(options.script_name);
+  const std::string script_name = keys != nullptr ? keys : "";
+  if (script_name.empty()) throw FatalError{"DROPLINE_KEYS names no key script file", ""};
+  // An ordinary open: a FIFO waits here for the one who will type into it.
+  UniqueFd script = OpenFile(script_name, O_RDONLY);
+  if (!script.valid() && errno == EINTR) EndRunIfInterrupted();
+  if (!script.valid()) ThrowDosError(errno, script_name, true, script_name);
+  std::optional<ClockReading> start_clock;
   if (const char* clock = std::getenv("DROPLINE_CLOCK"); clock != nullptr) {
-    options.start_clock = ParseClockSetting(clock);
-    if (!options.start_clock) {
+    start_clock = ParseClockSetting(clock);
+    if (!start_clock) {
       throw FatalError{"DROPLINE_CLOCK is not a date and time of the form YYYY-MM-DD HH:MM:SS",
                        clock};
     }
   }
-  return MakeHeadlessBackend(options);
+  return std::make_unique<HeadlessBackend>(
+      KeyScript(ScriptLineReader(std::move(script), script_name)), start_clock);
 }
 
 }  // namespace platform

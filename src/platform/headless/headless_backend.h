@@ -11,7 +11,7 @@
 namespace platform {
 
 struct HeadlessOptions {
-  std::string script_text;                  // the key script (see key_script.h)
+  std::string script_text;                  // the key script (see key_script.h), in memory
   std::optional<ClockReading> start_clock;  // default: the real local time
   std::string script_name;                  // the script's file, named in errors
 };
@@ -24,9 +24,10 @@ std::unique_ptr<Backend> MakeHeadlessBackend(const HeadlessOptions& options);
 // "YYYY-MM-DD HH:MM:SS" as a clock reading; nullopt when malformed or not a real date and time.
 std::optional<ClockReading> ParseClockSetting(std::string_view text);
 
-// From the environment: DROPLINE_KEYS (the script file) and DROPLINE_CLOCK
-// ("YYYY-MM-DD HH:MM:SS"). Throws FatalError for a file that cannot be read, a bad script line or
-// a malformed DROPLINE_CLOCK.
+// From the environment: DROPLINE_KEYS (the script file, read as the run goes) and DROPLINE_CLOCK
+// ("YYYY-MM-DD HH:MM:SS"). Throws FatalError for a script file that cannot be opened or a
+// malformed DROPLINE_CLOCK; a bad script line or a failed read of the script ends the run when
+// it is reached.
 std::unique_ptr<Backend> MakeHeadlessBackendFromEnvironment();
 
 }  // namespace platform

@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <iostream>
 #include <utility>
 
+#include "platform/dos_errors.h"
 #include "platform/errors.h"
+#include "platform/interrupts.h"
 #include "platform/keyboard.h"
 
 namespace platform {
 namespace {
 
 constexpr int kScriptExhaustedStatus = 3;
+constexpr int kSignalCheckMs = 100;
 
 struct NamedKey {
   std::string_view name;
@@ -74,17 +78,96 @@ std::optional<std::string> KeyStringForName(std::string_view name) {
   return std::nullopt;
 }
 
-std::vector<ScriptStep> ParseKeyScript(std::string_view text, const std::string& script_name) {
-  std::vector<ScriptStep> steps;
-  int line_number = 0;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    ++line_number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+ScriptLineReader::ScriptLineReader(std::string text, std::string script_name,
+                                   std::size_t block_size)
+    : text_(std::move(text)),
+      script_name_(std::move(script_name)),
+      block_size_(std::max<std::size_t>(block_size, 1)) {}
 
-    std::string_view rest = line;
+ScriptLineReader::ScriptLineReader(UniqueFd file, std::string script_name, std::size_t block_size)
+    : file_(std::move(file)),
+      script_name_(std::move(script_name)),
+      block_size_(std::max<std::size_t>(block_size, 1)) {}
+
+bool ScriptLineReader::ReadBlock() {
+  if (!file_.valid()) {
+    const std::size_t count = std::min(block_size_, text_.size() - text_offset_);
+    held_.append(text_, text_offset_, count);
+    text_offset_ += count;
+    return count > 0;
+  }
+  const std::size_t held = held_.size();
+  held_.resize(held + block_size_);
+  std::size_t got = 0;
+  int error = 0;
+  // A script on a pipe may keep the run waiting for its next line: the wait looks at the
+  // signals that ask the run to stop at least every kSignalCheckMs, so a signal that comes
+  // just before the read still ends the run.
+  while (!WaitUntilReadable(file_.get(), kSignalCheckMs)) EndRunIfInterrupted();
+  while ((error = ReadSome(file_.get(), held_.data() + held, block_size_, got)) == EINTR) {
+    EndRunIfInterrupted();
+  }
+  held_.resize(held + got);
+  if (error != 0) ThrowDosError(error, script_name_, true);
+  return got > 0;
+}
+
+std::optional<std::string_view> ScriptLineReader::NextLine() {
+  held_.erase(0, line_end_);
+  line_end_ = 0;
+  std::size_t searched = 0;
+  std::size_t end = std::string::npos;
+  while ((end = held_.find('\n', searched)) == std::string::npos) {
+    searched = held_.size();
+    // Room for a "\r" before the "\n" that has not come yet.
+    if (held_.size() > kMaxScriptLineLength + 1) break;
+    if (at_end_ || !ReadBlock()) {
+      at_end_ = true;
+      if (held_.empty()) return std::nullopt;
+      break;
+    }
+  }
+  ++line_number_;
+  std::string_view line(held_);
+  if (end != std::string::npos) line = line.substr(0, end);
+  line_end_ = end == std::string::npos ? held_.size() : end + 1;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.size() > kMaxScriptLineLength) {
+    ThrowBadLine(line_number_,
+                 "longer than " + std::to_string(kMaxScriptLineLength) + " characters",
+                 script_name_);
+  }
+  return line;
+}
+
+std::optional<ScriptStep> ScriptSteps::Next() {
+  std::optional<ScriptStep> step;
+  if (typed_ < typing_.size()) {
+    step = ScriptStep{ScriptStep::Kind::Key, std::string(1, typing_[typed_++]), typing_line_};
+  } else {
+    step = FromNextLine();
+  }
+  if (!step) return std::nullopt;
+  aheads_in_a_row_ = step->kind == ScriptStep::Kind::Ahead ? aheads_in_a_row_ + 1 : 0;
+  shots_in_a_row_ = step->kind == ScriptStep::Kind::Shot ? shots_in_a_row_ + 1 : 0;
+  if (aheads_in_a_row_ > kKeyboardBufferKeys) {
+    const std::string keys = std::to_string(kKeyboardBufferKeys);
+    ThrowBadLine(step->line,
+                 "more than " + keys + " keys typed ahead (the keyboard buffer holds " + keys + ")",
+                 lines_.script_name());
+  }
+  if (shots_in_a_row_ > kMaxShotsInARow) {
+    ThrowBadLine(step->line, "more than " + std::to_string(kMaxShotsInARow) + " shots in a row",
+                 lines_.script_name());
+  }
+  return step;
+}
+
+std::optional<ScriptStep> ScriptSteps::FromNextLine() {
+  const std::string& script_name = lines_.script_name();
+  while (const std::optional<std::string_view> line = lines_.NextLine()) {
+    const int line_number = lines_.line_number();
+    std::string_view rest = *line;
     while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
     if (rest.empty() || rest.front() == '#') continue;
     const std::size_t space = rest.find(' ');
@@ -100,52 +183,59 @@ std::vector<ScriptStep> ParseKeyScript(std::string_view text, const std::string&
       }
       const auto kind =
           EqualsIgnoringCase(command, "key") ? ScriptStep::Kind::Key : ScriptStep::Kind::Ahead;
-      steps.push_back({kind, *key, line_number});
-    } else if (EqualsIgnoringCase(command, "type")) {
-      for (const char c : argument) {
-        steps.push_back({ScriptStep::Kind::Key, std::string(1, c), line_number});
-      }
-    } else if (EqualsIgnoringCase(command, "shot")) {
+      return ScriptStep{kind, *key, line_number};
+    }
+    if (EqualsIgnoringCase(command, "type")) {
+      if (argument.empty()) continue;  // "type" alone types nothing
+      typing_.assign(argument);
+      typed_ = 1;
+      typing_line_ = line_number;
+      return ScriptStep{ScriptStep::Kind::Key, std::string(1, typing_[0]), line_number};
+    }
+    if (EqualsIgnoringCase(command, "shot")) {
       const std::string_view path = TrimBlanks(argument);
       if (path.empty()) ThrowBadLine(line_number, "shot needs a file name", script_name);
-      steps.push_back({ScriptStep::Kind::Shot, std::string(path), line_number});
-    } else {
-      ThrowBadLine(line_number, "unknown command \"" + std::string(command) + "\"", script_name);
+      return ScriptStep{ScriptStep::Kind::Shot, std::string(path), line_number};
     }
+    ThrowBadLine(line_number, "unknown command \"" + std::string(command) + "\"", script_name);
   }
-  return steps;
+  return std::nullopt;
 }
 
-KeyScript::KeyScript(std::string_view text, const std::string& script_name)
-    : steps_(ParseKeyScript(text, script_name)) {}
-
-std::string KeyScript::Poll(const ShotTaker& take_shot) {
-  if (buffer_.empty()) {
-    std::size_t step = next_step_;
-    while (step < steps_.size() && steps_[step].kind == ScriptStep::Kind::Shot) ++step;
-    const bool typed_ahead = step < steps_.size() && steps_[step].kind == ScriptStep::Kind::Ahead;
-    const bool used_up = step == steps_.size();
-    // A scripted key needs a poll that found the buffer empty; typed-ahead keys do not.
-    if (!typed_ahead && !used_up && !last_poll_empty_) {
-      last_poll_empty_ = true;
-      return "";
-    }
-    for (; next_step_ < step; ++next_step_) take_shot(steps_[next_step_].text);
-    if (used_up) {
-      std::cerr << "dropline: key script exhausted" << std::endl;
-      throw ProgramExit{kScriptExhaustedStatus};
-    }
-    if (typed_ahead) {
-      while (next_step_ < steps_.size() && steps_[next_step_].kind == ScriptStep::Kind::Ahead) {
-        buffer_.push_back(steps_[next_step_++].text);
-      }
+void KeyScript::LookAhead() {
+  while (!next_key_ && !used_up_) {
+    std::optional<ScriptStep> step = steps_.Next();
+    if (!step) {
+      used_up_ = true;
+    } else if (step->kind == ScriptStep::Kind::Shot) {
+      shots_due_.push_back(std::move(step->text));
     } else {
-      buffer_.push_back(steps_[next_step_++].text);
+      next_key_ = std::move(step);
     }
   }
+}
+
+std::string KeyScript::Poll(const ShotTaker& take_shot) {
+  // The keyboard buffer is the run of `ahead` lines the script has reached: no shot comes
+  // between them, so each is there at the next poll, as if all had been read into a buffer.
+  LookAhead();
+  const bool typed_ahead = next_key_ && next_key_->kind == ScriptStep::Kind::Ahead;
+  // A scripted key needs a poll that found the buffer empty; typed-ahead keys do not.
+  if (next_key_ && !typed_ahead && !last_poll_empty_) {
+    last_poll_empty_ = true;
+    return "";
+  }
+  while (!shots_due_.empty()) {
+    take_shot(shots_due_.front());
+    shots_due_.pop_front();
+  }
+  if (!next_key_) {
+    std::cerr << "dropline: key script exhausted" << std::endl;
+    throw ProgramExit{kScriptExhaustedStatus};
+  }
   last_poll_empty_ = false;
-  std::string key = std::move(buffer_.front());
-  buffer_.pop_front();
+  std::string key = std::move(next_key_->text);
+  next_key_.reset();
   return key;
 }
 
