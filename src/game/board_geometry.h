@@ -38,7 +38,8 @@ struct ScreenBand {
   int top;
   int height;
 };
-inline constexpr std::array<ScreenBand, 4> kScreenBands = {{{0, 91}, {91, 90}, {181, 90}, {271, 79}}};
+inline constexpr std::array<ScreenBand, 4> kScreenBands = {
+    {{0, 91}, {91, 90}, {181, 90}, {271, 79}}};
 
 // The player slots of the panel right of the board: the top-left corner of the face picture,
 // of the first name line (the second is kNameLineSpacing lower), and the point inside the turn

@@ -18,8 +18,7 @@
 namespace {
 
 // Default colours of slots 1..4.
-constexpr std::array<int, 5> kDefaultColour = {kBlack, kLightRed, kYellow, kLightGreen,
-                                               kLightCyan};
+constexpr std::array<int, 5> kDefaultColour = {kBlack, kLightRed, kYellow, kLightGreen, kLightCyan};
 
 }  // namespace
 

@@ -41,8 +41,8 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
   UniqueFd fd = CreateTemporary(path, temp_path);
   if (!fd.valid()) ThrowDosError(errno, path, false);
   NoteTemporaryFile(temp_path.c_str());
-  int error =
-      WriteAll(fd.get(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  int error = WriteAll(fd.get(),
+                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
   if (!fd.Close() && error == 0) error = errno;
   if (error == 0 && std::rename(temp_path.c_str(), path.c_str()) != 0) error = errno;

@@ -27,6 +27,8 @@ std::string DosErrorMessage(int errno_value, bool must_exist) {
       return "Permission denied";
     case EEXIST:
       return "File already exists";
+    case ENXIO:  // a FIFO nobody reads, a device that is not there
+      return "Device unavailable";
     case EMFILE:
     case ENFILE:
       return "Too many files";

@@ -15,9 +15,9 @@ inline constexpr const char* kNotAFileMessage = "Path/File access error";
 // missing entry is "File not found" rather than "Path not found".
 std::string DosErrorMessage(int errno_value, bool must_exist);
 
-// Throws FatalError{DosErrorMessage(...), dos_path cut at its first NUL}. When host_path is given and a file that
-// must exist is missing, its directory is looked at so that a missing directory still reads
-// "Path not found".
+// Throws FatalError{DosErrorMessage(...), dos_path cut at its first NUL}. When host_path is given
+// and a file that must exist is missing, its directory is looked at so that a missing directory
+// still reads "Path not found".
 [[noreturn]] void ThrowDosError(int errno_value, std::string_view dos_path, bool must_exist,
                                 const std::filesystem::path& host_path = {});
 

@@ -44,9 +44,9 @@ std::vector<std::uint8_t> MakeImageFile(std::span<const std::uint8_t> data);
 // What the header of an image file says about the bytes that follow it.
 enum class ImageFileFault {
   kNone,
-  kNotAnImageFile,   // empty, or the first byte is not 0xFD
-  kHeaderCutShort,   // fewer than 7 bytes
-  kDataCutShort,     // fewer bytes after the header than its length announces
+  kNotAnImageFile,  // empty, or the first byte is not 0xFD
+  kHeaderCutShort,  // fewer than 7 bytes
+  kDataCutShort,    // fewer bytes after the header than its length announces
 };
 struct ImageFileContents {
   ImageFileFault fault = ImageFileFault::kNone;

@@ -42,7 +42,14 @@ void CatchInterrupts(InterruptMode mode) {
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: a read that waits (a key script on a pipe) comes back to look at the signal.
   action.sa_flags = 0;
-  for (const int signal_number : kSignals) ::sigaction(signal_number, &action, nullptr);
+  for (const int signal_number : kSignals) {
+    // A signal the program was started with ignored (nohup, a background job) stays ignored.
+    struct sigaction inherited {};
+    if (::sigaction(signal_number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+      continue;
+    }
+    ::sigaction(signal_number, &action, nullptr);
+  }
 }
 
 int PendingInterrupt() {

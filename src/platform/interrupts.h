@@ -13,7 +13,8 @@ enum class InterruptMode {
   kEndAtOnce,
 };
 
-// Installs the handlers. Whichever way a signal ends the process, the temporary file of a write
+// Installs the handlers, leaving alone a signal that the program was started with ignored
+// (nohup, a background job). Whichever way a signal ends the process, the temporary file of a write
 // in progress (see NoteTemporaryFile) is removed first.
 void CatchInterrupts(InterruptMode mode);
 

@@ -1,6 +1,7 @@
 #include "platform/posix_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "platform/dos_drive.h"
 #include "platform/dos_errors.h"
 #include "platform/errors.h"
+#include "platform/interrupts.h"
 
 namespace platform {
 
@@ -16,7 +18,9 @@ UniqueFd OpenFile(const std::filesystem::path& path, int flags, mode_t mode) {
   int fd = -1;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
+    // An open that waits (a FIFO without a writer) and is interrupted by a signal that asks
+    // the run to stop gives up, with errno EINTR, so that the run can end.
+  } while (fd < 0 && errno == EINTR && PendingInterrupt() == 0);
   return UniqueFd(fd);
 }
 
@@ -35,8 +39,9 @@ UniqueFd OpenWithoutWaiting(const std::filesystem::path& path, int flags, mode_t
 int ReadUpTo(int fd, char* data, std::size_t size, std::size_t& got, std::optional<off_t> offset) {
   got = 0;
   while (got < size) {
-    const ssize_t n = offset ? ::pread(fd, data + got, size - got, *offset + static_cast<off_t>(got))
-                             : ::read(fd, data + got, size - got);
+    const ssize_t n = offset
+                          ? ::pread(fd, data + got, size - got, *offset + static_cast<off_t>(got))
+                          : ::read(fd, data + got, size - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -45,6 +50,11 @@ int ReadUpTo(int fd, char* data, std::size_t size, std::size_t& got, std::option
     got += static_cast<std::size_t>(n);
   }
   return 0;
+}
+
+bool WaitUntilReadable(int fd, int timeout_ms) {
+  pollfd entry{fd, POLLIN, 0};
+  return ::poll(&entry, 1, timeout_ms) > 0;
 }
 
 int ReadSome(int fd, char* data, std::size_t size, std::size_t& got) {
@@ -58,10 +68,9 @@ int ReadSome(int fd, char* data, std::size_t size, std::size_t& got) {
 int WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n =
-        offset ? ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                          *offset + static_cast<off_t>(done))
-               : ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = offset ? ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                        *offset + static_cast<off_t>(done))
+                             : ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -79,7 +88,8 @@ std::vector<std::uint8_t> ReadRegularFile(std::string_view shown_path,
   if (!file.valid()) ThrowDosError(errno, shown_path, true, host_path);
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) ThrowDosError(errno, shown_path, true);
-  if (!S_ISREG(status.st_mode)) throw FatalError{kNotAFileMessage, std::string(DosName(shown_path))};
+  if (!S_ISREG(status.st_mode))
+    throw FatalError{kNotAFileMessage, std::string(DosName(shown_path))};
   // The size now is a guess only: a file that grows meanwhile is read up to it.
   std::vector<std::uint8_t> bytes(std::min(max_bytes, static_cast<std::size_t>(status.st_size)));
   std::size_t got = 0;

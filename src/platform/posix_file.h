@@ -46,8 +46,8 @@ class UniqueFd {
   int fd_;
 };
 
-// open(2), going on after interruptions, always close-on-exec. An invalid descriptor (errno
-// set) on failure.
+// open(2), going on after interruptions (but not after a signal that asks the run to stop,
+// interrupts.h), always close-on-exec. An invalid descriptor (errno set) on failure.
 UniqueFd OpenFile(const std::filesystem::path& path, int flags, mode_t mode = 0);
 
 // Opens without ever waiting, as needed for a name that may be a FIFO or a device: the open
@@ -59,6 +59,10 @@ UniqueFd OpenWithoutWaiting(const std::filesystem::path& path, int flags, mode_t
 // of the file; `got` says how many arrived. Goes on after short reads and interruptions.
 int ReadUpTo(int fd, char* data, std::size_t size, std::size_t& got,
              std::optional<off_t> offset = std::nullopt);
+
+// Waits until a read of the descriptor would not block (data, the end of the file or an
+// error), for at most `timeout_ms`; false when the time ran out or a signal came first.
+bool WaitUntilReadable(int fd, int timeout_ms);
 
 // One read of what is there, up to `size` bytes (0 at the end of the file). An interrupted read
 // gives EINTR, so that a caller waiting on a pipe can look at the signal.

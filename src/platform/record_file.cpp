@@ -91,8 +91,8 @@ std::string RecordFile::ReadRecords(long first, long count) const {
   const off_t offset = RecordOffset(file, first);
   if (count < 1 || count > kMaxRecordsPerRead) throw FatalError{"Bad record number", file.dos_path};
   RecordOffset(file, first + count - 1);  // the last one must have a place too
-  std::string records(static_cast<std::size_t>(file.record_length) * static_cast<std::size_t>(count),
-                      '\0');
+  std::string records(
+      static_cast<std::size_t>(file.record_length) * static_cast<std::size_t>(count), '\0');
   if (const int error = ReadAt(file.fd.get(), records.data(), records.size(), offset)) {
     platform::ThrowDosError(error, file.dos_path, false);
   }

@@ -82,7 +82,6 @@ std::vector<fs::path> FaceFiles() {
 
 class ArtTest : public test_support::GameTest {
  protected:
-
   // The board screen as SetUpScreen builds it.
   void DrawBoard() {
     for (std::size_t i = 0; i < 4; ++i) {
@@ -205,7 +204,7 @@ TEST_F(ArtTest, GlyphSetHoldsTwentySixDistinctCapitalsFiftyWordsApart) {
   ImageArray glyphs = Load("\\DREX\\CHARS.SET", 10000);
   EXPECT_LE(fs::file_size(kPlay / "DREX" / "CHARS.SET"), 7u + 26u * 50u * 2u);
   const std::vector<std::uint8_t> bytes = platform::WordsToBytes(glyphs.words);
-  std::set<std::vector<std::uint8_t>> shapes;
+  std::set<std::string> shapes;  // the pixels of each glyph as bytes
   for (int k = 1; k <= 26; ++k) {
     const auto glyph = platform::DecodeImage(bytes, 100u * (k - 1));
     ASSERT_TRUE(glyph.has_value()) << "glyph " << k;
@@ -218,7 +217,7 @@ TEST_F(ArtTest, GlyphSetHoldsTwentySixDistinctCapitalsFiftyWordsApart) {
     EXPECT_TRUE(std::any_of(glyph->pixels.begin(), glyph->pixels.end(),
                             [](std::uint8_t p) { return p >= 7; }))
         << "glyph " << k;
-    shapes.insert(glyph->pixels);
+    shapes.insert(std::string(glyph->pixels.begin(), glyph->pixels.end()));
   }
   EXPECT_EQ(shapes.size(), 26u);
 }

@@ -155,7 +155,7 @@ TEST_F(ConfigFileTest, RenameKeepsRecordNumberAndPlaceAndCutsTheName) {
 TEST_F(ConfigFileTest, ListsStopAtTheirLimitsAndSkipDeletedRecords) {
   std::string players;
   for (int i = 1; i <= 101; ++i) {
-    players += Player('N', "P" + std::to_string(i));
+    players += Player('N', std::string("P") + std::to_string(i));
     if (i == 50) players += Player('Y', "DELETED") + Player(' ', "BLANKFLAG");
   }
   WriteConfig(players);
@@ -168,7 +168,9 @@ TEST_F(ConfigFileTest, ListsStopAtTheirLimitsAndSkipDeletedRecords) {
   EXPECT_EQ(ConfigList.size(), 101u);
 
   std::string faces;
-  for (int i = 1; i <= 111; ++i) faces += Rec('C', "N" + Name("F" + std::to_string(i)) + "PIC");
+  for (int i = 1; i <= 111; ++i) {
+    faces += Rec('C', std::string("N") + Name(std::string("F") + std::to_string(i)) + "PIC");
+  }
   WriteConfig(faces);
   LoadFaceList();
   EXPECT_EQ(ConfigListCount, 110);
@@ -180,6 +182,38 @@ TEST_F(ConfigFileTest, ListsStopAtTheirLimitsAndSkipDeletedRecords) {
   EXPECT_EQ(ConfigList.size(), 101u);
   EXPECT_EQ(ConfigListRecNo.size(), 101u);
   EXPECT_EQ(ConfigListCount, 0);
+}
+
+// The read system calls this process has made so far, from /proc/self/io; -1 where the kernel
+// does not tell.
+long ReadCallsSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value) {
+    if (key == "syscr:") return value;
+  }
+  return -1;
+}
+
+// A registry of many thousand records is read in large blocks, not with a read per record (a
+// 1 GiB file took 24 s before the panel appeared).
+TEST_F(ConfigFileTest, ALargeFileIsReadInLargeBlocks) {
+  constexpr int kRecords = 40000;
+  std::string bytes;
+  bytes.reserve(kRecords * kConfigRecordLength);
+  for (int i = 1; i < kRecords - 1; ++i) bytes += Rec('X', "FILLER " + std::to_string(i));
+  bytes += Rec('P', "FACES\\") + Rec('A', "LAST ONE");
+  WriteConfig(bytes);
+  const long before = ReadCallsSoFar();
+  if (before < 0) GTEST_SKIP() << "/proc/self/io does not count read calls here";
+  LoadFaceDirectory();
+  const std::string user = ReadFirstRecordText('A');
+  const long reads = ReadCallsSoFar() - before;
+  EXPECT_EQ(FaceDirectory, "FACES\\");
+  EXPECT_EQ(user, Name("LAST ONE"));
+  // Two passes over 40000 records: a few dozen block reads at most, not 80000.
+  EXPECT_LT(reads, 200) << reads << " read calls";
 }
 
 TEST_F(ConfigFileTest, FaceEntryIsNameDotBaseName) {

@@ -25,8 +25,8 @@ using test_support::RecordField;
 
 // A 16-byte record: an 8-byte name, a colour byte, three unnamed bytes, a 4-byte score.
 constexpr RecordField kFields[] = {{"name", 0, 8}, {"colour", 8, 1}, {"score", 12, 4}};
-const std::string kRecord = std::string("ANNA\0\0\0\0", 8) + "\x0C" + std::string(3, '\0') +
-                            "\x01\x02\x03\x04";
+const std::string kRecord =
+    std::string("ANNA\0\0\0\0", 8) + "\x0C" + std::string(3, '\0') + "\x01\x02\x03\x04";
 
 std::string With(std::size_t offset, const std::string& bytes) {
   std::string record = kRecord;
@@ -91,9 +91,8 @@ class GoldenFilesTest : public testing::Test {
   }
   std::string Path(const char* suffix) const { return GoldenPath(name_, suffix).string(); }
 
-  const std::string name_ =
-      "helper-" + std::to_string(::getpid()) + "-" +
-      testing::UnitTest::GetInstance()->current_test_info()->name();
+  const std::string name_ = "helper-" + std::to_string(::getpid()) + "-" +
+                            testing::UnitTest::GetInstance()->current_test_info()->name();
   test_support::ScopedEnv no_update_{"DROPLINE_UPDATE_GOLDEN", std::nullopt};
 };
 
@@ -146,8 +145,7 @@ TEST_F(GoldenFilesTest, MissingPageFailsAndTheSwitchWritesIt) {
   const testing::AssertionResult missing = test_support::PageMatchesGolden(name_, page);
   EXPECT_FALSE(missing);
   EXPECT_EQ(missing.message(),
-            "no golden file " + Path(".png") + "\nactual output written to " +
-                Path(".actual.png") +
+            "no golden file " + Path(".png") + "\nactual output written to " + Path(".actual.png") +
                 "\nto create the golden file, run the test with DROPLINE_UPDATE_GOLDEN=1 and "
                 "look at what it wrote");
   EXPECT_TRUE(std::filesystem::exists(Path(".actual.png")));

@@ -235,7 +235,8 @@ TEST_F(LocalPlay, OtherKeysRepeatTheCountQuestionAndABlankNameIsAskedAgain) {
             "How many players? 2, 3 or 4 (Enter for 2)");
   const platform::Page page = ReadShot(blank_name);
   EXPECT_EQ(test_support::TextAt(page, 23, 3, 17), "Player 1's Name");
-  EXPECT_EQ(test_support::CellInk(page, 23, 20), kYellow);  // the cursor is back at the field's start
+  EXPECT_EQ(test_support::CellInk(page, 23, 20),
+            kYellow);  // the cursor is back at the field's start
 
   // ANNA became player 1: slot 1 shows a player's face, not the empty-slot picture of slot 4,
   // and no typed name reached the chooser as a drop.

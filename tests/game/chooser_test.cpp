@@ -5,10 +5,10 @@
 #include <string>
 
 #include "config/config_file.h"
+#include "game/board_geometry.h"
 #include "game/board_screen.h"
 #include "game/driver.h"
 #include "game/game_state.h"
-#include "game/board_geometry.h"
 #include "platform/clock.h"
 #include "support/case_names.h"
 #include "support/game_test.h"

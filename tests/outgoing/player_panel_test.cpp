@@ -163,6 +163,21 @@ TEST_F(PlayerPanelTest, AMissingFaceFileIsFatal) {
   }
 }
 
+// A face base name of NUL bytes (a configuration written by another program) ends, as DOS
+// ends a name, at the first NUL: what is left names the face directory, which is no picture.
+TEST_F(PlayerPanelTest, AFaceNameCutShortByANulIsNoPicture) {
+  std::filesystem::create_directory(play_ / "FACES");
+  WriteConfig(Record('P', "C:\\FACES\\") + FaceRecord("BOB", std::string(8, '\0')));
+  PlayerTable.name[1] = Padded("BOB", 25);
+  try {
+    ShowPlayerPanel();
+    FAIL() << "no error";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.message, "Path/File access error");
+    EXPECT_EQ(error.path, "C:\\FACES\\");
+  }
+}
+
 TEST_F(PlayerPanelTest, TheLocalUserComesFromTheFirstLocalUserRecord) {
   ReadLocalUserName();
   EXPECT_EQ(LocalUserName, std::string(25, ' '));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -160,6 +161,11 @@ class ImageFileTest : public ScreenImageTest {
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
   }
+  // A FIFO that nobody writes to: opening it to read would wait for ever.
+  void MakeFifo(const std::string& name) {
+    ASSERT_EQ(::mkfifo((root_ / "PICS" / name).c_str(), 0600), 0);
+  }
+  void MakeDirectory(const std::string& name) { fs::create_directory(root_ / "PICS" / name); }
 
  private:
   fs::path root_;
@@ -260,6 +266,12 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { LoadInto("\\PICS\\BAD.001", 100); }, "Bad file mode", "\\PICS\\BAD.001"},
         FaultCase{"EmptyFile", [](ImageFileTest& t) { t.WriteFile("EMPTY.001", {}); },
                   [] { LoadInto("\\PICS\\EMPTY.001", 100); }, "Bad file mode", "\\PICS\\EMPTY.001"},
+        FaultCase{"FifoInPlaceOfThePicture", [](ImageFileTest& t) { t.MakeFifo("FIFO.001"); },
+                  [] { LoadInto("\\PICS\\FIFO.001", 100); }, "Path/File access error",
+                  "\\PICS\\FIFO.001"},
+        FaultCase{
+            "DirectoryInPlaceOfThePicture", [](ImageFileTest& t) { t.MakeDirectory("DIR.001"); },
+            [] { LoadInto("\\PICS\\DIR.001", 100); }, "Path/File access error", "\\PICS\\DIR.001"},
         FaultCase{"ShortHeader",
                   [](ImageFileTest& t) {
                     t.WriteFile("HEAD.001", {0xFD, 0, 0});

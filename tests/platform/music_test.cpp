@@ -1,6 +1,7 @@
 #include "platform/music.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -13,8 +14,8 @@
 #include "platform/errors.h"
 #include "platform/music_parser.h"
 #include "platform/program.h"
-#include "support/temp_drive.h"
 #include "support/game_test.h"
+#include "support/temp_drive.h"
 
 namespace {
 
@@ -238,8 +239,12 @@ TEST_F(PlayMusicTest, QueuesTheNotesAndLogsEveryString) {
 
 TEST_F(PlayMusicTest, AnUnwritableSoundLogIsFatal) {
   const std::string missing = (dir_.path() / "no-such-dir" / "sound.log").string();
+  // A FIFO that nobody reads: opening it to write would wait for ever.
+  const std::string fifo = (dir_.path() / "unread.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const auto& [log, message] : {std::pair<std::string, std::string>{missing, "Path not found"},
-                                     {"/dev/full", "Disk full"}}) {
+                                     {"/dev/full", "Disk full"},
+                                     {fifo, "Device unavailable"}}) {
     const ScopedEnv env("DROPLINE_SOUND_LOG", log);
     try {
       PlayMusic("O3A");

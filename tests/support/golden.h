@@ -117,8 +117,8 @@ inline ::testing::AssertionResult RecordsEqual(std::string_view expected, std::s
 
   std::ostringstream out;
   if (field != nullptr) {
-    out << "field \"" << field->name << "\" (offset " << field->offset << ", width "
-        << field->width << ")";
+    out << "field \"" << field->name << "\" (offset " << field->offset << ", width " << field->width
+        << ")";
   } else {
     out << "bytes " << gap_begin << ".." << gap_end - 1 << " (no field)";
   }
@@ -220,9 +220,9 @@ inline ::testing::AssertionResult PageMatchesGolden(std::string_view name,
            << expected_path.string() << ": " << differing << " pixels differ\n"
            << "first at (" << first_x << ", " << first_y << "): expected colour "
            << int{expected.pixels[first]} << ", got " << int{actual[first]} << "\n"
-           << "all within left " << left << ", top " << top << ", right " << right
-           << ", bottom " << bottom << " (inclusive), " << right - left + 1 << " x "
-           << bottom - top + 1 << " pixels\n"
+           << "all within left " << left << ", top " << top << ", right " << right << ", bottom "
+           << bottom << " (inclusive), " << right - left + 1 << " x " << bottom - top + 1
+           << " pixels\n"
            << "actual picture written to " << actual_path.string() << "\n"
            << kAcceptHint;
   } catch (const FatalError& error) {

@@ -89,12 +89,11 @@ art::Canvas PreviewGame(const Output& output) {
     const SlotPlaces& slot = kPanelSlots[s];
     screen.Draw(RoundTrip(output.faces[faces[s]].second), slot.face.x, slot.face.y);
     art::DrawSmallText(screen, names[s][0], slot.name.x, slot.name.y, kWhite);
-    art::DrawSmallText(screen, names[s][1], slot.name.x, slot.name.y + kNameLineSpacing,
-                       kWhite);
+    art::DrawSmallText(screen, names[s][1], slot.name.x, slot.name.y + kNameLineSpacing, kWhite);
   }
   screen.FloodFill(kSlotPlaces[1].marker.x, kSlotPlaces[1].marker.y, kLightRed);
-  const int pieces[][3] = {{8, 5, kLightRed},  {8, 6, kYellow}, {7, 5, kLightGreen},
-                           {8, 4, kLightRed},  {7, 6, kYellow}, {6, 5, kLightRed}};
+  const int pieces[][3] = {{8, 5, kLightRed}, {8, 6, kYellow}, {7, 5, kLightGreen},
+                           {8, 4, kLightRed}, {7, 6, kYellow}, {6, 5, kLightRed}};
   for (const auto& [row, column, colour] : pieces) {
     const ScreenPoint hole = CellCentre(row, column);
     screen.FloodFill(hole.x, hole.y, colour);
@@ -159,8 +158,8 @@ void WritePreview(const fs::path& dir, const Output& output) {
   // All faces side by side, four to a row.
   constexpr int kGap = 8;
   const int rows = static_cast<int>((output.faces.size() + 3) / 4);
-  art::Canvas sheet(4 * (kFaceWidth + kGap) + kGap,
-                    rows * (kFaceHeight + kGap + 8) + kGap, kDarkGrey);
+  art::Canvas sheet(4 * (kFaceWidth + kGap) + kGap, rows * (kFaceHeight + kGap + 8) + kGap,
+                    kDarkGrey);
   for (std::size_t i = 0; i < output.faces.size(); ++i) {
     const int x = kGap + static_cast<int>(i % 4) * (kFaceWidth + kGap);
     const int y = kGap + static_cast<int>(i / 4) * (kFaceHeight + kGap + 8);

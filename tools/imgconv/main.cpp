@@ -25,8 +25,8 @@ using platform::kMaxImageFileData;
 
 // The data of an image file: the bytes after the 7-byte header, as many as its length says.
 std::vector<std::uint8_t> ImageFileData(const std::string& path) {
-  const std::vector<std::uint8_t> file = platform::ReadRegularFile(
-      path, path, platform::kImageFileHeaderBytes + kMaxImageFileData);
+  const std::vector<std::uint8_t> file =
+      platform::ReadRegularFile(path, path, platform::kImageFileHeaderBytes + kMaxImageFileData);
   const platform::ImageFileContents contents = platform::ParseImageFile(file);
   switch (contents.fault) {
     case platform::ImageFileFault::kNone:
