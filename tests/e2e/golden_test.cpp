@@ -21,10 +21,10 @@
 namespace {
 
 using test_support::GoldenPath;
-using test_support::RecordField;
+using test_support::NamedField;
 
 // A 16-byte record: an 8-byte name, a colour byte, three unnamed bytes, a 4-byte score.
-constexpr RecordField kFields[] = {{"name", 0, 8}, {"colour", 8, 1}, {"score", 12, 4}};
+constexpr NamedField kFields[] = {{"name", 0, 8}, {"colour", 8, 1}, {"score", 12, 4}};
 const std::string kRecord =
     std::string("ANNA\0\0\0\0", 8) + "\x0C" + std::string(3, '\0') + "\x01\x02\x03\x04";
 

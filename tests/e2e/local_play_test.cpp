@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/board_geometry.h"
+#include "support/golden.h"
 #include "support/headless_session.h"
 #include "support/play_directory.h"
 #include "support/run_game.h"
@@ -89,6 +90,8 @@ TEST_F(LocalPlay, TwoPlayersToAVerticalWin) {
   for (int row = 6; row <= 8; ++row) EXPECT_EQ(CellColour(page, row, 2), kYellow) << "row " << row;
   EXPECT_EQ(CellColour(page, 5, 2), kBlack);
   EXPECT_EQ(test_support::TextAt(page, 22, 3, 44), "Game over, player 1 won.  Another Go (Y/N)");
+  // The whole picture: pieces, lit line, panel and question box, pixel for pixel.
+  EXPECT_TRUE(test_support::PageMatchesGolden("won-board", page));
 }
 
 // Three or four players take turns in slot order, round and round; a slot nobody plays in

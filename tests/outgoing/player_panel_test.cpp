@@ -151,30 +151,31 @@ TEST_F(PlayerPanelTest, FacesComeFromTheFaceDirectory) {
   EXPECT_EQ(Pixels({Face(4).x, Face(4).y, pirate.width, pirate.height}), PicturePixels(pirate));
 }
 
-TEST_F(PlayerPanelTest, AMissingFaceFileIsFatal) {
-  WriteConfig(FaceRecord("BOB", "GHOST"));
-  PlayerTable.name[1] = Padded("BOB", 25);
-  try {
-    ShowPlayerPanel();
-    FAIL() << "no error";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.message, "File not found");
-    EXPECT_EQ(error.path, "GHOST.FCE");
-  }
-}
-
-// A face base name of NUL bytes (a configuration written by another program) ends, as DOS
-// ends a name, at the first NUL: what is left names the face directory, which is no picture.
-TEST_F(PlayerPanelTest, AFaceNameCutShortByANulIsNoPicture) {
+// A face that cannot be drawn ends the run naming the file. A base name of NUL bytes (a
+// configuration written by another program) ends, as DOS ends a name, at the first NUL: what is
+// left names the face directory, which is no picture.
+TEST_F(PlayerPanelTest, AFaceThatCannotBeDrawnIsFatal) {
   std::filesystem::create_directory(play_ / "FACES");
-  WriteConfig(Record('P', "C:\\FACES\\") + FaceRecord("BOB", std::string(8, '\0')));
-  PlayerTable.name[1] = Padded("BOB", 25);
-  try {
-    ShowPlayerPanel();
-    FAIL() << "no error";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.message, "Path/File access error");
-    EXPECT_EQ(error.path, "C:\\FACES\\");
+  struct Case {
+    std::string config;
+    std::string message;
+    std::string path;
+  };
+  const Case cases[] = {
+      {FaceRecord("BOB", "GHOST"), "File not found", "GHOST.FCE"},
+      {Record('P', "C:\\FACES\\") + FaceRecord("BOB", std::string(8, '\0')),
+       "Path/File access error", "C:\\FACES\\"},
+  };
+  for (const Case& c : cases) {
+    WriteConfig(c.config);
+    PlayerTable.name[1] = Padded("BOB", 25);
+    try {
+      ShowPlayerPanel();
+      ADD_FAILURE() << "no error for " << c.path;
+    } catch (const FatalError& error) {
+      EXPECT_EQ(error.message, c.message);
+      EXPECT_EQ(error.path, c.path);
+    }
   }
 }
 

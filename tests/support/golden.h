@@ -60,7 +60,7 @@ inline constexpr std::string_view kAcceptHint =
     "to accept the actual output, run the test again with DROPLINE_UPDATE_GOLDEN=1";
 
 // A named part of a fixed-layout record: `width` bytes from `offset`.
-struct RecordField {
+struct NamedField {
   std::string_view name;
   std::size_t offset;
   std::size_t width;
@@ -87,7 +87,7 @@ inline std::string EscapedBytes(std::string_view bytes) {
 // Equal bytes, or: the field that holds the first differing byte (or the unnamed bytes around
 // it) with both versions of it, the offset of that byte, and the lengths when they differ.
 inline ::testing::AssertionResult RecordsEqual(std::string_view expected, std::string_view actual,
-                                               std::span<const RecordField> fields) {
+                                               std::span<const NamedField> fields) {
   if (expected == actual) return ::testing::AssertionSuccess();
   const std::size_t shorter = std::min(expected.size(), actual.size());
   const std::size_t longer = std::max(expected.size(), actual.size());
@@ -96,10 +96,10 @@ inline ::testing::AssertionResult RecordsEqual(std::string_view expected, std::s
 
   // The part to show: the lowest-starting field that holds `first`, or the run of bytes between
   // named fields that holds it.
-  const RecordField* field = nullptr;
+  const NamedField* field = nullptr;
   std::size_t gap_begin = 0;
   std::size_t gap_end = longer;  // one past the last byte
-  for (const RecordField& f : fields) {
+  for (const NamedField& f : fields) {
     const std::size_t end = f.offset + f.width;
     if (f.offset <= first && first < end) {
       if (field == nullptr || f.offset < field->offset) field = &f;
@@ -233,7 +233,7 @@ inline ::testing::AssertionResult PageMatchesGolden(std::string_view name,
 // Record bytes against tests/golden/<name>.dat; differences are reported as by RecordsEqual.
 inline ::testing::AssertionResult RecordMatchesGolden(std::string_view name,
                                                       std::string_view actual,
-                                                      std::span<const RecordField> fields) {
+                                                      std::span<const NamedField> fields) {
   const std::filesystem::path expected_path = GoldenPath(name, ".dat");
   const std::filesystem::path actual_path = GoldenPath(name, ".actual.dat");
   if (UpdatingGolden()) {

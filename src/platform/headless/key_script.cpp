@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <iostream>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "platform/errors.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
@@ -26,10 +26,10 @@ struct NamedKey {
 // Ordinary keys by their character; extended keys as NUL + the PC keyboard's scan code.
 const std::array<NamedKey, 15>& NamedKeys() {
   static const std::array<NamedKey, 15> keys = {{
-      {"Enter", "\r"},
-      {"Esc", "\x1b"},
-      {"Backspace", "\b"},
-      {"Tab", "\t"},
+      {"Enter", std::string(kEnterKey)},
+      {"Esc", std::string(kEscKey)},
+      {"Backspace", std::string(kBackspaceKey)},
+      {"Tab", std::string(kTabKey)},
       {"Space", " "},
       {"Home", ExtendedKey(kScanHome)},
       {"Up", ExtendedKey(kScanUp)},
@@ -55,13 +55,6 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 [[noreturn]] void ThrowBadLine(int line, const std::string& what, const std::string& script) {
   throw FatalError{"Bad key script line " + std::to_string(line) + ": " + what, script};
 }
@@ -73,7 +66,7 @@ std::optional<std::string> KeyStringForName(std::string_view name) {
   if (name.size() != 1) name = TrimBlanks(name);
   if (name.size() == 1) return std::string(name);
   for (const NamedKey& named : NamedKeys()) {
-    if (EqualsIgnoringCase(name, named.name)) return std::string(named.key);
+    if (SameIgnoringAsciiCase(name, named.name)) return std::string(named.key);
   }
   return std::nullopt;
 }
@@ -175,24 +168,24 @@ std::optional<ScriptStep> ScriptSteps::FromNextLine() {
     const std::string_view argument =
         space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
 
-    if (EqualsIgnoringCase(command, "key") || EqualsIgnoringCase(command, "ahead")) {
+    if (SameIgnoringAsciiCase(command, "key") || SameIgnoringAsciiCase(command, "ahead")) {
       const std::optional<std::string> key = KeyStringForName(argument);
       if (!key) {
         ThrowBadLine(line_number, "unknown key name \"" + std::string(argument) + "\"",
                      script_name);
       }
       const auto kind =
-          EqualsIgnoringCase(command, "key") ? ScriptStep::Kind::Key : ScriptStep::Kind::Ahead;
+          SameIgnoringAsciiCase(command, "key") ? ScriptStep::Kind::Key : ScriptStep::Kind::Ahead;
       return ScriptStep{kind, *key, line_number};
     }
-    if (EqualsIgnoringCase(command, "type")) {
+    if (SameIgnoringAsciiCase(command, "type")) {
       if (argument.empty()) continue;  // "type" alone types nothing
       typing_.assign(argument);
       typed_ = 1;
       typing_line_ = line_number;
       return ScriptStep{ScriptStep::Kind::Key, std::string(1, typing_[0]), line_number};
     }
-    if (EqualsIgnoringCase(command, "shot")) {
+    if (SameIgnoringAsciiCase(command, "shot")) {
       const std::string_view path = TrimBlanks(argument);
       if (path.empty()) ThrowBadLine(line_number, "shot needs a file name", script_name);
       return ScriptStep{ScriptStep::Kind::Shot, std::string(path), line_number};
