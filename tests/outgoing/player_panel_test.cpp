@@ -28,7 +28,7 @@ std::string Record(char kind, const std::string& text) {
   return Padded(kind + text, 80);
 }
 std::string FaceRecord(const std::string& name, const std::string& base) {
-  return Record('C', "N" + Padded(name, 25) + base);
+  return Record('C', std::string("N") + Padded(name, 25) + base);
 }
 
 struct Rect {
