@@ -7,12 +7,19 @@ WERROR ?= OFF
 CONFIGURE = -DDROPLINE_WERROR=$(WERROR)
 # The build's "Entering directory" lines say nothing a reader needs.
 MAKEFLAGS += --no-print-directory
-PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev googletest
+# The build, the tests (validators of the launcher entry, its description and the manual page)
+# and the Debian package (dpkg-shlibdeps). lintian only for package-check.
+PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev googletest \
+  desktop-file-utils appstream groff-base man-db dpkg-dev
 
-.PHONY: deps build play test sanitize docs bench clean
+.PHONY: deps install-packages build play test sanitize package package-check docs bench clean
 
 deps:
-	@missing=""; for p in $(PACKAGES); do \
+	@$(MAKE) --no-print-directory install-packages WANTED="$(PACKAGES)"
+
+# Installs the Debian packages in WANTED that are missing.
+install-packages:
+	@missing=""; for p in $(WANTED); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -35,6 +42,15 @@ sanitize: deps
 	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DDROPLINE_SANITIZE=ON $(CONFIGURE) >/dev/null
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS)
+
+# The Debian package, BUILD/dropline_<version>_<arch>.deb (install it with apt install ./...).
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# The package as lintian sees it: any error fails.
+package-check: package
+	@$(MAKE) --no-print-directory install-packages WANTED=lintian
+	lintian --fail-on error $(BUILD)/dropline_*.deb
 
 # The README's screenshot of the board, from a headless run.
 docs: build

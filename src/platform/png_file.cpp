@@ -49,9 +49,13 @@ void AppendToBuffer(png_structp png, png_bytep data, png_size_t length) {
 
 void FlushNothing(png_structp) {}
 
-// The picture as an 8-bit palette PNG of the 16 EGA colours, into `bytes`. False (with
-// libpng's message in `error`) when libpng fails.
-bool EncodePalettePng(const Picture& picture, std::vector<std::uint8_t>& bytes,
+// Marks no palette entry transparent.
+constexpr int kNoTransparency = -1;
+
+// The picture as an 8-bit palette PNG of the 16 EGA colours, into `bytes`, with palette entry
+// `transparent` fully transparent unless it is kNoTransparency. False (with libpng's message in
+// `error`) when libpng fails.
+bool EncodePalettePng(const Picture& picture, int transparent, std::vector<std::uint8_t>& bytes,
                       PngErrorText& error) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
@@ -73,6 +77,13 @@ bool EncodePalettePng(const Picture& picture, std::vector<std::uint8_t>& bytes,
     palette[i] = png_color{kEgaPalette[i].r, kEgaPalette[i].g, kEgaPalette[i].b};
   }
   png_set_PLTE(png, info, palette, kPaletteSize);
+  // Opaque entries up to the transparent one; entries past the chunk's end count as opaque.
+  png_byte alpha[kPaletteSize];
+  if (transparent != kNoTransparency) {
+    std::fill(alpha, alpha + transparent, kOpaque);
+    alpha[transparent] = 0;
+    png_set_tRNS(png, info, alpha, transparent + 1, nullptr);
+  }
   png_write_info(png, info);
   for (int y = 0; y < picture.height; ++y) {
     // libpng's row type is not const, though writing only reads it.
@@ -150,9 +161,8 @@ std::string At(png_uint_32 x, png_uint_32 y) {
   return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
 }
 
-}  // namespace
-
-void WritePng(const std::string& path, const Picture& picture) {
+// Checks the picture, encodes it and writes the file; see WritePng.
+void WritePalettePng(const std::string& path, const Picture& picture, int transparent) {
   if (picture.width <= 0 || picture.height <= 0 ||
       picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height) {
     throw FatalError{"picture of " + std::to_string(picture.width) + " x " +
@@ -171,10 +181,25 @@ void WritePng(const std::string& path, const Picture& picture) {
   }
   std::vector<std::uint8_t> bytes;
   PngErrorText error;
-  if (!EncodePalettePng(picture, bytes, error)) {
+  if (!EncodePalettePng(picture, transparent, bytes, error)) {
     throw FatalError{std::string("cannot make a PNG (") + error.text + ")", path};
   }
   WriteFileAtomically(path, bytes);
+}
+
+}  // namespace
+
+void WritePng(const std::string& path, const Picture& picture) {
+  WritePalettePng(path, picture, kNoTransparency);
+}
+
+void WritePng(const std::string& path, const Picture& picture, int transparent) {
+  if (transparent < 0 || transparent >= kPaletteSize) {
+    throw FatalError{
+        "palette number " + std::to_string(transparent) + " cannot be the transparent colour",
+        path};
+  }
+  WritePalettePng(path, picture, transparent);
 }
 
 void WritePagePng(const std::string& path, const Page& page) {

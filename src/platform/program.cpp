@@ -137,6 +137,7 @@ void ResetPlatformState() {
     // Files left open by an earlier run's fault: nothing of them is wanted any more.
   }
   ClearPendingInterrupt();
+  UseDriveRoot(std::nullopt);
 }
 
 void ResetPresentation() {

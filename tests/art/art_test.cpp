@@ -20,9 +20,12 @@
 #include "platform/png_file.h"
 #include "platform/screen.h"
 #include "support/game_test.h"
+#include "support/run_game.h"
 #include "support/temp_drive.h"
 
 namespace {
+
+using test_support::RunTool;
 
 namespace fs = std::filesystem;
 using platform::Page;
@@ -252,40 +255,23 @@ TEST_F(ArtTest, BubblesLeaveRoomForTextAndKeepThePanelInView) {
   }
 }
 
-// Runs a command; its exit status, with standard error in `error_text`.
-int RunCommand(const std::string& command, std::string& error_text) {
-  const test_support::TempDir dir;
-  const fs::path error_file = dir.path() / "stderr";
-  const int status = std::system((command + " 2>'" + error_file.string() + "'").c_str());
-  error_text = test_support::ReadWholeFile(error_file);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Quoted(const fs::path& path) {
-  return "'" + path.string() + "'";
-}
-
 TEST(ImageConverterTest, RoundTripsAPictureAndPicksImagesByWord) {
   const test_support::TempDir dir;
   std::string error;
   const fs::path png = dir.path() / "owl.png", image = dir.path() / "OWL.FCE",
                  again = dir.path() / "again.png";
-  ASSERT_EQ(
-      RunCommand(kImgconv + " to-png " + Quoted(kPlay / "OWL.FCE") + " " + Quoted(png), error), 0)
-      << error;
-  ASSERT_EQ(RunCommand(kImgconv + " from-png " + Quoted(png) + " " + Quoted(image), error), 0)
-      << error;
-  ASSERT_EQ(RunCommand(kImgconv + " to-png " + Quoted(image) + " " + Quoted(again), error), 0)
-      << error;
+  ASSERT_EQ(RunTool({kImgconv, "to-png", (kPlay / "OWL.FCE").string(), png}, error), 0) << error;
+  ASSERT_EQ(RunTool({kImgconv, "from-png", png, image}, error), 0) << error;
+  ASSERT_EQ(RunTool({kImgconv, "to-png", image, again}, error), 0) << error;
   EXPECT_EQ(platform::ReadPng(png.string()).pixels, platform::ReadPng(again.string()).pixels);
   EXPECT_EQ(test_support::ReadWholeFile(image), test_support::ReadWholeFile(kPlay / "OWL.FCE"));
 
   // Glyph 2 of the glyph file starts at word 50.
   const fs::path glyph = dir.path() / "b.png";
-  ASSERT_EQ(RunCommand(kImgconv + " to-png " + Quoted(kPlay / "DREX" / "CHARS.SET") + " " +
-                           Quoted(glyph) + " --word 50",
-                       error),
-            0)
+  ASSERT_EQ(
+      RunTool({kImgconv, "to-png", (kPlay / "DREX" / "CHARS.SET").string(), glyph, "--word", "50"},
+              error),
+      0)
       << error;
   const std::string file = test_support::ReadWholeFile(kPlay / "DREX" / "CHARS.SET");
   const std::vector<std::uint8_t> data(file.begin() + 7, file.end());
@@ -318,29 +304,30 @@ TEST(ImageConverterTest, RejectsBadInputNamingTheFileAndLeavesTheTargetAlone) {
   const fs::path missing = dir.path() / "missing.png";
   const fs::path out = dir.path() / "out.png";
 
+  const fs::path glyphs = kPlay / "DREX" / "CHARS.SET";
   struct Case {
-    std::string command;
+    std::vector<std::string> arguments;
     fs::path named;
   };
   const Case cases[] = {
-      {"from-png " + Quoted(off_palette) + " " + Quoted(target), off_palette},
-      {"from-png " + Quoted(missing) + " " + Quoted(target), missing},
-      {"from-png " + Quoted(whole_screen) + " " + Quoted(target), whole_screen},
-      {"to-png " + Quoted(dir.path() / "MISSING.FCE") + " " + Quoted(out),
-       dir.path() / "MISSING.FCE"},
-      {"to-png " + Quoted(not_image) + " " + Quoted(out), not_image},
-      {"to-png " + Quoted(short_image) + " " + Quoted(out), short_image},
-      {"to-png " + Quoted(kPlay / "DREX" / "CHARS.SET") + " " + Quoted(out) + " --word 1300",
-       kPlay / "DREX" / "CHARS.SET"},
+      {{"from-png", off_palette, target}, off_palette},
+      {{"from-png", missing, target}, missing},
+      {{"from-png", whole_screen, target}, whole_screen},
+      {{"to-png", dir.path() / "MISSING.FCE", out}, dir.path() / "MISSING.FCE"},
+      {{"to-png", not_image, out}, not_image},
+      {{"to-png", short_image, out}, short_image},
+      {{"to-png", glyphs, out, "--word", "1300"}, glyphs},
   };
   for (const Case& c : cases) {
+    std::vector<std::string> command = {kImgconv};
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
     std::string error;
-    EXPECT_NE(RunCommand(kImgconv + " " + c.command, error), 0) << c.command;
-    EXPECT_NE(error.find(c.named.string()), std::string::npos) << c.command << ": " << error;
-    EXPECT_FALSE(fs::exists(out)) << c.command;
+    EXPECT_NE(RunTool(command, error), 0) << c.named;
+    EXPECT_NE(error.find(c.named.string()), std::string::npos) << c.named << ": " << error;
+    EXPECT_FALSE(fs::exists(out)) << c.named;
   }
   std::string error;
-  RunCommand(kImgconv + " from-png " + Quoted(off_palette) + " x", error);
+  RunTool({kImgconv, "from-png", off_palette, "x"}, error);
   EXPECT_NE(error.find("not one of the 16 EGA colours"), std::string::npos) << error;
   EXPECT_EQ(test_support::ReadWholeFile(target), "old contents");
 }
@@ -350,7 +337,7 @@ TEST(ArtGeneratorTest, FailsClearlyWhenTheOutputCannotBeWritten) {
   const fs::path blocker = dir.path() / "file";
   test_support::WriteWholeFile(blocker, "x");
   std::string error;
-  EXPECT_NE(RunCommand(kArt + " " + Quoted(blocker / "play"), error), 0);
+  EXPECT_NE(RunTool({kArt, blocker / "play"}, error), 0);
   EXPECT_NE(error.find((blocker / "play").string()), std::string::npos) << error;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// Runs the real game binary headless, as a user's script would:
+// Runs the real game binary headless, as a user's script would (and any other command with an
+// environment of the test's choosing, RunCommand):
 //
 //   test_support::PlayDirectory play;
 //   const auto run = test_support::RunGame(play.path(), "key Enter\n...", {});
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -87,13 +89,67 @@ inline std::filesystem::path GameBinary() {
   return std::filesystem::path(DROPLINE_BUILD_DIR) / "dropline";
 }
 
+// What a finished command left: its status (as WaitForExit gives it) and what it wrote.
+struct CommandRun {
+  int status = -1;
+  std::string stdout_text;
+  std::string stderr_text;
+  bool timed_out = false;
+};
+
+// Runs argv[0] (a path) with exactly the environment `env` in directory `cwd`, within the
+// limits; standard input is /dev/null.
+inline CommandRun RunCommand(const std::vector<std::string>& args,
+                             const std::map<std::string, std::string>& env,
+                             const std::filesystem::path& cwd, const RunLimits& limits = {}) {
+  TempDir work;
+  const std::filesystem::path out = work.path() / "stdout.txt";
+  const std::filesystem::path errors = work.path() / "stderr.txt";
+  std::vector<std::string> env_strings;
+  for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> arg_strings = args;
+  std::vector<char*> argv;
+  for (std::string& s : arg_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  CommandRun run;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    if (std::freopen("/dev/null", "r", stdin) == nullptr) ::_exit(126);
+    if (std::freopen(out.c_str(), "w", stdout) == nullptr) ::_exit(126);
+    if (std::freopen(errors.c_str(), "w", stderr) == nullptr) ::_exit(126);
+    if (limits.rlimit_as_bytes > 0 && !kAddressSanitizer) {
+      const rlimit limit{limits.rlimit_as_bytes, limits.rlimit_as_bytes};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+    }
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  if (pid > 0) run.status = WaitForExit(pid, limits.timeout_seconds, run.timed_out);
+  run.stdout_text = ReadWholeFile(out);
+  run.stderr_text = ReadWholeFile(errors);
+  return run;
+}
+
+// Runs a program of the build with these arguments (no shell between); its exit status, with
+// standard error in `error_text`.
+inline int RunTool(const std::vector<std::string>& command, std::string& error_text) {
+  const test_support::CommandRun run = test_support::RunCommand(
+      command, {{"PATH", "/usr/bin:/bin"}}, std::filesystem::temp_directory_path());
+  error_text = run.stderr_text;
+  return run.status;
+}
+
 inline GameRun RunGame(const std::filesystem::path& play_dir, const std::string& script,
                        const std::map<std::string, std::string>& extra_env,
                        const std::vector<std::string>& args = {}, const RunLimits& limits = {}) {
   TempDir work;
   const std::filesystem::path keys = work.path() / "keys.txt";
   const std::filesystem::path sound = work.path() / "sound.log";
-  const std::filesystem::path errors = work.path() / "stderr.txt";
   WriteWholeFile(keys, script);
 
   std::map<std::string, std::string> env = {
@@ -103,34 +159,14 @@ inline GameRun RunGame(const std::filesystem::path& play_dir, const std::string&
       {"PATH", "/usr/bin:/bin"},
   };
   for (const auto& [name, value] : extra_env) env[name] = value;
-  std::vector<std::string> env_strings;
-  for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-
-  std::string binary = GameBinary().string();
-  std::vector<std::string> arg_strings = {binary};
-  arg_strings.insert(arg_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : arg_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> command = {GameBinary().string()};
+  command.insert(command.end(), args.begin(), args.end());
+  const CommandRun command_run = RunCommand(command, env, play_dir, limits);
 
   GameRun run;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(play_dir.c_str()) != 0) ::_exit(126);
-    FILE* err = std::freopen(errors.c_str(), "w", stderr);
-    if (err == nullptr) ::_exit(126);
-    if (limits.rlimit_as_bytes > 0 && !kAddressSanitizer) {
-      const rlimit limit{limits.rlimit_as_bytes, limits.rlimit_as_bytes};
-      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
-    }
-    ::execve(binary.c_str(), argv.data(), envp.data());
-    ::_exit(127);
-  }
-  if (pid > 0) run.status = WaitForExit(pid, limits.timeout_seconds, run.timed_out);
-  run.stderr_text = ReadWholeFile(errors);
+  run.status = command_run.status;
+  run.timed_out = command_run.timed_out;
+  run.stderr_text = command_run.stderr_text;
   run.sound_log = ReadWholeFile(sound);
   return run;
 }

@@ -11,6 +11,7 @@
 #include "game/board_screen.h"
 #include "game/game_state.h"
 #include "platform/ega_screen.h"
+#include "platform/window_icon.h"
 
 // The pictures the game reads, drawn for the screen positions of game/board_geometry.h.
 namespace art {
@@ -37,6 +38,13 @@ struct FaceArt {
 // The faces players can choose, then the two placeholders NPY (empty slot) and NPH (a player
 // without a face of his own).
 std::vector<FaceArt> Faces();
+
+// The sizes the program's icon is drawn at, in pixels square, and the one the window shows.
+inline constexpr std::array<int, 6> kIconSizes = {16, 32, 48, 64, 128, 256};
+inline constexpr int kWindowIconSize = 64;
+// The program's icon at one of kIconSizes (std::invalid_argument for any other), square pixels,
+// on a background of platform::kIconTransparent.
+Canvas DrawIcon(int size);
 
 // The data of the glyph file: glyph k (1..26) starts at word kGlyphStrideWords (k - 1).
 std::vector<std::uint8_t> GlyphSetData();

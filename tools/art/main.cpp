@@ -1,11 +1,19 @@
 // dropline-art OUTDIR [--preview DIR]
+// dropline-art --icons ICONDIR SOURCE [--preview DIR]
 //
 // Draws the game's pictures and writes them as image files into OUTDIR: BOARD.001..004,
 // BUBBLE.001..004, the face pictures *.FCE (with NPY.FCE and NPH.FCE) and DREX/CHARS.SET.
-// With --preview it also writes PNGs of the assembled screens into DIR for a look at them.
+// With --icons it draws the program's icon instead: ICONDIR/<N>x<N>/apps/dropline.png for each
+// size, as an icon theme lays them out (PNGs of the 16 colours, transparent around the board),
+// and SOURCE, a C++ file defining platform::DroplineIcon() with the icon the window shows.
+// With --preview it also writes PNGs of the assembled screens (or enlarged icons on a chequered
+// background) into DIR for a look at them.
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -18,6 +26,7 @@
 #include "platform/font.h"
 #include "platform/image_layout.h"
 #include "platform/png_file.h"
+#include "platform/window_icon.h"
 
 namespace {
 
@@ -172,8 +181,112 @@ void WritePreview(const fs::path& dir, const Output& output) {
   }
 }
 
+// The file name of the icon at `size` within an icon theme's folder.
+fs::path IconPath(const fs::path& theme_dir, int size) {
+  const std::string square = std::to_string(size) + "x" + std::to_string(size);
+  return theme_dir / square / "apps" / "dropline.png";
+}
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// C++ source defining platform::DroplineIcon() as `icon`: its palette numbers as hex digits,
+// a row of the picture a line of the source.
+std::string IconSource(const platform::Picture& icon) {
+  std::string text =
+      "// Made by dropline-art (tools/art/icon.cpp) at build time: the icon the window shows.\n"
+      "// Edit the drawing, not this file.\n"
+      "#include <cstddef>\n"
+      "#include <cstdint>\n"
+      "\n"
+      "#include \"platform/window_icon.h\"\n"
+      "\n"
+      "namespace platform {\n"
+      "namespace {\n"
+      "\n"
+      "constexpr int kWidth = " +
+      std::to_string(icon.width) + ";\nconstexpr int kHeight = " + std::to_string(icon.height) +
+      ";\n"
+      "// clang-format off\n"
+      "// Palette numbers in hex, row by row; kIconTransparent marks the transparent pixels.\n"
+      "constexpr const char* kRows[kHeight] = {\n";
+  for (int y = 0; y < icon.height; ++y) {
+    text += "    \"";
+    for (int x = 0; x < icon.width; ++x) text += kHexDigits[icon.At(x, y)];
+    text += "\",\n";
+  }
+  text +=
+      "};\n"
+      "// clang-format on\n"
+      "\n"
+      "std::uint8_t FromHex(char digit) {\n"
+      "  return static_cast<std::uint8_t>(digit <= '9' ? digit - '0' : digit - 'A' + 10);\n"
+      "}\n"
+      "\n"
+      "}  // namespace\n"
+      "\n"
+      "Picture DroplineIcon() {\n"
+      "  Picture icon{kWidth, kHeight, {}};\n"
+      "  icon.pixels.reserve(static_cast<std::size_t>(kWidth) * kHeight);\n"
+      "  for (const char* row : kRows) {\n"
+      "    for (int x = 0; x < kWidth; ++x) icon.pixels.push_back(FromHex(row[x]));\n"
+      "  }\n"
+      "  return icon;\n"
+      "}\n"
+      "\n"
+      "}  // namespace platform\n";
+  return text;
+}
+
+// A picture with its transparent pixels on a chequer of grey squares `check` pixels wide,
+// enlarged `scale` times.
+platform::Picture OnChequer(const platform::Picture& icon, int scale, int check) {
+  platform::Picture shown{icon.width * scale, icon.height * scale, {}};
+  for (int y = 0; y < shown.height; ++y) {
+    for (int x = 0; x < shown.width; ++x) {
+      const int colour = icon.At(x / scale, y / scale);
+      const int chequer = (x / check + y / check) % 2 == 0 ? kLightGrey : kDarkGrey;
+      shown.pixels.push_back(
+          static_cast<std::uint8_t>(colour == platform::kIconTransparent ? chequer : colour));
+    }
+  }
+  return shown;
+}
+
+// Every icon as drawn and enlarged 4 times, on a chequer that shows where it is transparent.
+void WriteIconPreview(const fs::path& dir, const std::vector<platform::Picture>& icons) {
+  constexpr int kScale = 4;
+  constexpr int kCheck = 4;  // pixels of the icon a chequer square covers
+  MakeDirectory(dir);
+  for (const platform::Picture& icon : icons) {
+    const std::string name = "icon-" + std::to_string(icon.width);
+    platform::WritePng((dir / (name + ".png")).string(), OnChequer(icon, 1, kCheck));
+    platform::WritePng((dir / (name + "-4x.png")).string(),
+                       OnChequer(icon, kScale, kCheck * kScale));
+  }
+}
+
+// Writes the icon at every size into the theme folder and the window's icon as C++ source;
+// returns the icons in the order of art::kIconSizes.
+std::vector<platform::Picture> WriteIcons(const fs::path& theme_dir, const fs::path& source) {
+  std::vector<platform::Picture> icons;
+  for (const int size : art::kIconSizes) {
+    const fs::path path = IconPath(theme_dir, size);
+    MakeDirectory(path.parent_path());
+    icons.push_back(art::DrawIcon(size).ToPicture());
+    platform::WritePng(path.string(), icons.back(), platform::kIconTransparent);
+  }
+  if (source.has_parent_path()) MakeDirectory(source.parent_path());
+  const std::string text = IconSource(art::DrawIcon(art::kWindowIconSize).ToPicture());
+  platform::WriteFileAtomically(
+      source.string(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return icons;
+}
+
 int Usage() {
-  std::fputs("usage: dropline-art OUTDIR [--preview DIR]\n", stderr);
+  std::fputs(
+      "usage: dropline-art OUTDIR [--preview DIR]\n"
+      "       dropline-art --icons ICONDIR SOURCE [--preview DIR]\n",
+      stderr);
   return 2;
 }
 
@@ -181,10 +294,18 @@ int Usage() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  if (args.size() != 1 && !(args.size() == 3 && args[1] == "--preview")) return Usage();
+  const bool icons = !args.empty() && args[0] == "--icons";
+  const std::size_t named = icons ? 3 : 1;  // the arguments before --preview
+  const bool preview = args.size() == named + 2 && args[named] == "--preview";
+  if (args.size() != named && !preview) return Usage();
   try {
-    const Output output = WriteAll(fs::path(args[0]));
-    if (args.size() == 3) WritePreview(fs::path(args[2]), output);
+    if (icons) {
+      const auto pictures = WriteIcons(fs::path(args[1]), fs::path(args[2]));
+      if (preview) WriteIconPreview(fs::path(args[4]), pictures);
+    } else {
+      const Output output = WriteAll(fs::path(args[0]));
+      if (preview) WritePreview(fs::path(args[2]), output);
+    }
   } catch (const FatalError& error) {
     std::fprintf(stderr, "dropline-art: %s: %s\n", error.message.c_str(), error.path.c_str());
     return 1;

@@ -1,10 +1,11 @@
-// Opens the game's window, draws into it, polls the keyboard and the clock for half a second so
-// that the picture is presented, plays a short tune and ends with status 0. Run it with
+// Opens the game's window with an icon, draws into it, polls the keyboard and the clock for half a
+// second so that the picture is presented, plays a short tune and ends with status 0. Run it with
 // SDL_VIDEODRIVER=offscreen and SDL_AUDIODRIVER=dummy where there is no display.
 
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdint>
 
 #include "platform/clock.h"
 #include "platform/ega_screen.h"
@@ -12,12 +13,26 @@
 #include "platform/music.h"
 #include "platform/program.h"
 #include "platform/screen.h"
+#include "platform/window_icon.h"
 
 namespace {
 
 constexpr auto kPollTime = std::chrono::milliseconds(500);
 constexpr int kColours = 16;
 constexpr int kStripeWidth = platform::kScreenWidth / kColours;
+constexpr int kIconSize = 16;
+
+// Diagonal stripes of every palette number, so the icon has opaque pixels of each colour and
+// transparent ones (the stripe of kIconTransparent).
+platform::Picture StripedIcon() {
+  platform::Picture icon{kIconSize, kIconSize, {}};
+  for (int y = 0; y < kIconSize; ++y) {
+    for (int x = 0; x < kIconSize; ++x) {
+      icon.pixels.push_back(static_cast<std::uint8_t>((x + y) % kColours));
+    }
+  }
+  return icon;
+}
 
 void DrawTestPicture() {
   SetGraphicsMode();
@@ -52,5 +67,6 @@ void Run() {
 
 int main() {
   ::unsetenv("DROPLINE_KEYS");  // the window backend, whatever the environment says
+  platform::SetWindowIcon(StripedIcon());
   return platform::RunProgram(Run);
 }

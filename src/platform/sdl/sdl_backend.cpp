@@ -21,6 +21,7 @@
 #include "platform/sdl/cp437.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/square_wave.h"
+#include "platform/window_icon.h"
 
 namespace platform {
 namespace {
@@ -69,6 +70,25 @@ struct RendererDeleter {
 struct TextureDeleter {
   void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
 };
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+
+// Gives the window the icon of WindowIcon(), if one was set. A window that cannot take it
+// (SDL could not make the surface) goes without: an icon is no reason to stop the game.
+void ShowWindowIcon(SDL_Window* window) {
+  const Picture* icon = WindowIcon();
+  if (icon == nullptr || icon->width <= 0 || icon->height <= 0 ||
+      icon->pixels.size() != static_cast<std::size_t>(icon->width) * icon->height) {
+    return;
+  }
+  constexpr int kBitsPerPixel = 32;
+  std::vector<std::uint32_t> argb = IconArgbPixels(*icon);
+  const std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(SDL_CreateRGBSurfaceWithFormatFrom(
+      argb.data(), icon->width, icon->height, kBitsPerPixel,
+      icon->width * static_cast<int>(sizeof(std::uint32_t)), SDL_PIXELFORMAT_ARGB8888));
+  if (surface) SDL_SetWindowIcon(window, surface.get());  // SDL keeps a copy
+}
 
 [[noreturn]] void ThrowNoWindow(const std::string& reason = SDL_GetError()) {
   throw FatalError{"cannot open a window (" + reason +
@@ -83,6 +103,23 @@ bool IsInvisibleDriver(const char* driver) {
          (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
 }
 
+// SDL's video drivers that may open a window here, in SDL's order, as a list for the
+// SDL_VIDEODRIVER hint: not the invisible ones, and Wayland only within a Wayland session (it
+// needs its runtime directory to find one).
+std::string DriversThatCanShowAWindow() {
+  const bool wayland_session =
+      std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr;
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* driver = SDL_GetVideoDriver(i);
+    if (driver == nullptr || IsInvisibleDriver(driver)) continue;
+    if (SDL_strcasecmp(driver, "wayland") == 0 && !wayland_session) continue;
+    if (!drivers.empty()) drivers += ',';
+    drivers += driver;
+  }
+  return drivers;
+}
+
 // SDL itself: initialised for the life of the backend.
 class SdlLibrary {
  public:
@@ -90,10 +127,19 @@ class SdlLibrary {
     // SIGTERM, SIGINT and SIGHUP are the program's own (interrupts.h): they end the run the
     // normal way, with the screenshot saved, rather than as a closed window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) ThrowNoWindow();
     const char* requested = std::getenv("SDL_VIDEODRIVER");
-    if (IsInvisibleDriver(SDL_GetCurrentVideoDriver()) &&
-        (requested == nullptr || !IsInvisibleDriver(requested))) {
+    if (requested == nullptr || *requested == '\0') {
+      // Left to itself SDL tries every driver it has: a Wayland driver without a session to
+      // talk to prints its complaint on the terminal before it fails, and the invisible ones
+      // would open a window nobody sees. Only the drivers that can show a window are asked.
+      const std::string drivers = DriversThatCanShowAWindow();
+      if (drivers.empty()) ThrowNoWindow("no display found");
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+      if (SDL_Init(SDL_INIT_VIDEO) != 0) ThrowNoWindow("no display found");
+      return;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) ThrowNoWindow();
+    if (IsInvisibleDriver(SDL_GetCurrentVideoDriver()) && !IsInvisibleDriver(requested)) {
       SDL_Quit();
       ThrowNoWindow("no display found");
     }
@@ -209,6 +255,7 @@ class SdlBackend final : public Backend {
     window_.reset(SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    width, height, SDL_WINDOW_RESIZABLE));
     if (!window_) ThrowNoWindow();
+    ShowWindowIcon(window_.get());
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
     if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!renderer_) ThrowNoWindow();

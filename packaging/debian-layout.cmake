@@ -1,0 +1,10 @@
+# Run by CPack on the staged files before it makes the Debian package: Debian keeps the games
+# themselves in /usr/games (their data stays in /usr/share/dropline, which the game finds from
+# its own place, one directory below /usr as in bin/).
+set(staged ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr)
+if(NOT EXISTS ${staged}/bin/dropline)
+  message(FATAL_ERROR "debian-layout: ${staged}/bin/dropline is missing")
+endif()
+file(MAKE_DIRECTORY ${staged}/games)
+file(RENAME ${staged}/bin/dropline ${staged}/games/dropline)
+file(REMOVE_RECURSE ${staged}/bin)
