@@ -29,7 +29,6 @@ class ConfigRecord : public FixedRecord {
 // clang-format off
 // The fields of the records, by byte offset and width.
 inline constexpr RecordField kKindField        {0, 1};
-inline constexpr RecordField kTextField        {1, 79};
 // Player ("R"), face ("C") and mail-system ("E", "T") records start with the deleted flag.
 inline constexpr RecordField kDeletedFlag      {1, 1};
 inline constexpr RecordField kRecordName       {2, 25};  // player and face records
@@ -73,6 +72,7 @@ void LoadPlayerList();
 void LoadFaceList();
 // The fields of a face list entry.
 inline constexpr RecordField kFaceEntryName{0, 25};
+inline constexpr RecordField kFaceEntryDot{25, 1};
 inline constexpr RecordField kFaceEntryBaseName{26, 8};
 inline constexpr std::size_t kFaceEntryWidth = 34;
 // MailSystemLine of every "E" and "T" record, at most 100, blanks of 62 spaces; sets the kinds.

@@ -22,7 +22,7 @@ std::string PlayerEntry(const ConfigRecord& record) {
 std::string FaceEntry(const ConfigRecord& record) {
   FixedRecord entry(kFaceEntryWidth);
   entry.Set(kFaceEntryName, record.Raw(kRecordName));
-  entry.Set({kFaceEntryName.width, 1}, ".");
+  entry.Set(kFaceEntryDot, ".");
   entry.Set(kFaceEntryBaseName, record.Raw(kFaceBaseName));
   return entry.bytes();
 }

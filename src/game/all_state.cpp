@@ -7,11 +7,15 @@
 #include "platform/program.h"
 #include "widgets/line_editor.h"
 
-void ResetAllState() {
-  platform::ResetPlatformState();
+void ResetSharedState() {
   ResetGameState();
   ResetIncomingState();
   ResetOutgoingState();
   ResetConfigState();
   ResetWidgetState();
+}
+
+void ResetAllState() {
+  platform::ResetPlatformState();
+  ResetSharedState();
 }

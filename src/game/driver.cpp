@@ -36,7 +36,7 @@ std::string CommandLineTextFrom(int argc, const char* const argv[]) {
 void StartUp(const std::string& commandLine) {
   // MessageLines 0..1000, TitleText, the key strings, Board, PlayerTable, WinCol and WinRow:
   // every shared variable at its start-up value.
-  ResetAllState();
+  ResetSharedState();
   CommandLineText = commandLine;
   SeedRandom(SecondsSinceMidnight());
 

@@ -51,5 +51,5 @@ extern std::string KeyLeft, KeyRight, KeyUp, KeyDown, KeyHome, KeyEnd, KeyPgUp, 
 // Gives every shared variable of this subsystem its start-up value: the board empty (rows of
 // 10 spaces), the player slots at their defaults (ResetPlayers), the numbers 0, `TitleText`,
 // the key strings holding their scan codes, no glyph set and the random generator unseeded.
-// StartUp begins with it (through ResetAllState); so does every test.
+// StartUp begins with it (through ResetSharedState); so does every test.
 void ResetGameState();

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <utility>
 #include <vector>
 
 #include "platform/text.h"
@@ -46,19 +45,9 @@ std::vector<std::string> SplitDosPath(std::string_view text) {
   return parts;
 }
 
-std::optional<fs::path>& ChosenDriveRoot() {
-  static std::optional<fs::path> root;
-  return root;
-}
-
 }  // namespace
 
-void UseDriveRoot(std::optional<fs::path> root) {
-  ChosenDriveRoot() = std::move(root);
-}
-
 fs::path DriveRoot() {
-  if (ChosenDriveRoot()) return *ChosenDriveRoot();
   const char* drive = std::getenv("DROPLINE_DRIVE");
   if (drive != nullptr && *drive != '\0') return fs::path(drive);
   std::error_code ec;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string_view>
 
 // The DOS drive: $DROPLINE_DRIVE (else the current directory) is the root of the current drive.
@@ -10,10 +9,6 @@
 namespace platform {
 
 std::filesystem::path DriveRoot();
-
-// Makes `root` the drive for the rest of the run, whatever DROPLINE_DRIVE says (installed_drive.h
-// chooses it); nullopt goes back to DROPLINE_DRIVE or the current directory.
-void UseDriveRoot(std::optional<std::filesystem::path> root);
 
 // A DOS name ends at its first NUL: the text before it.
 std::string_view DosName(std::string_view text);

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -51,8 +53,9 @@ void LinkShippedFiles(const fs::path& shipped, const fs::path& drive) {
   if (error) ThrowFileError(error, shipped);
 }
 
-}  // namespace
-
+// The pictures, faces and glyph set shipped with an installed game: the data directory beside
+// the executable's bin directory (<prefix>/share/dropline). Nothing when the executable is not
+// an installed one (a build folder's game has its pictures in the play directory).
 std::optional<fs::path> ShippedDataDirectory() {
   std::error_code error;
   const fs::path executable = fs::read_symlink("/proc/self/exe", error);
@@ -62,6 +65,7 @@ std::optional<fs::path> ShippedDataDirectory() {
   return data;
 }
 
+// The user's own drive: $XDG_DATA_HOME/dropline, or ~/.local/share/dropline.
 fs::path UserDrive() {
   const char* data_home = std::getenv("XDG_DATA_HOME");
   // A relative XDG_DATA_HOME is to be ignored, as the base directory rules say.
@@ -70,6 +74,8 @@ fs::path UserDrive() {
                             : fs::path(HomeDirectory()) / ".local" / "share";
   return base / kDriveName;
 }
+
+}  // namespace
 
 void ChooseDrive() {
   if (const char* drive = std::getenv("DROPLINE_DRIVE"); drive != nullptr && *drive != '\0') {
@@ -86,9 +92,10 @@ void ChooseDrive() {
   LinkShippedFiles(*shipped, drive);
   if (fs::is_directory(*shipped / "DREX", error))
     LinkShippedFiles(*shipped / "DREX", drive / "DREX");
+  // With DROPLINE_DRIVE unset the current directory is the drive, and relative names (the
+  // pictures) are found there too.
   fs::current_path(drive, error);
   if (error) ThrowFileError(error, drive);
-  UseDriveRoot(drive);
 }
 
 }  // namespace platform

@@ -1,18 +1,7 @@
 #pragma once
 
-#include <filesystem>
-#include <optional>
-
 // Where an installed game keeps its files when nobody says where.
 namespace platform {
-
-// The pictures, faces and glyph set shipped with an installed game: the data directory beside
-// the executable's bin directory (<prefix>/share/dropline). Nothing when the executable is not
-// an installed one (a build folder's game has its pictures in the play directory).
-std::optional<std::filesystem::path> ShippedDataDirectory();
-
-// The user's own drive: $XDG_DATA_HOME/dropline, or ~/.local/share/dropline.
-std::filesystem::path UserDrive();
 
 // Chooses the drive the run works on. DROPLINE_DRIVE, when set, is the drive; otherwise the
 // current directory is, when it holds the board pictures (the build's play directory, or a

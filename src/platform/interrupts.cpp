@@ -17,14 +17,13 @@ constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr int kSignalExitBase = 128;  // the shell's convention for a run ended by a signal
 
 volatile std::sig_atomic_t pending_signal = 0;
-volatile std::sig_atomic_t end_at_once = 0;
 // The temporary file of the write in progress; only read by the handler when `temporary_noted`.
 char temporary_path[PATH_MAX];
 volatile std::sig_atomic_t temporary_noted = 0;
 
 // Only async-signal-safe calls here: unlink, signal, raise.
 void OnInterrupt(int signal_number) {
-  if (end_at_once == 0 && pending_signal == 0) {
+  if (pending_signal == 0) {
     pending_signal = signal_number;
     return;
   }
@@ -35,8 +34,7 @@ void OnInterrupt(int signal_number) {
 
 }  // namespace
 
-void CatchInterrupts(InterruptMode mode) {
-  end_at_once = mode == InterruptMode::kEndAtOnce ? 1 : 0;
+void CatchInterrupts() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);

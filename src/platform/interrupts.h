@@ -4,19 +4,12 @@
 // writing is left half-made.
 namespace platform {
 
-enum class InterruptMode {
-  // The game: a signal is only noted, and the run ends at its next wait for a key or the clock
-  // (EndRunIfInterrupted), so the screenshot is saved and the window closed as at any end. A
-  // second signal before that ends the process at once.
-  kEndAtNextWait,
-  // The tools: the process ends at once.
-  kEndAtOnce,
-};
-
 // Installs the handlers, leaving alone a signal that the program was started with ignored
-// (nohup, a background job). Whichever way a signal ends the process, the temporary file of a write
-// in progress (see NoteTemporaryFile) is removed first.
-void CatchInterrupts(InterruptMode mode);
+// (nohup, a background job). A signal is only noted, and the run ends at its next wait for a
+// key or the clock (EndRunIfInterrupted), so the screenshot is saved and the window closed as at
+// any end. A second signal before that ends the process at once, removing the temporary file of
+// a write in progress (see NoteTemporaryFile) first.
+void CatchInterrupts();
 
 // The signal that asked the run to stop and has not been acted on, or 0.
 int PendingInterrupt();

@@ -5,7 +5,6 @@
 #include "platform/text.h"
 
 std::string PollKey() {
-  platform::EndRunIfInterrupted();
   platform::PresentIfChanged();
   std::string key = platform::ActiveBackend().PollKey();
   platform::EndRunIfInterrupted();

@@ -91,7 +91,7 @@ std::string ShownInMessage(std::string_view text) {
 }
 
 int RunProgram(const std::function<void()>& body) {
-  CatchInterrupts(InterruptMode::kEndAtNextWait);
+  CatchInterrupts();
   int status = 0;
   try {
     if (!InstalledBackend()) UseBackend(BackendFromEnvironment());
@@ -137,7 +137,6 @@ void ResetPlatformState() {
     // Files left open by an earlier run's fault: nothing of them is wanted any more.
   }
   ClearPendingInterrupt();
-  UseDriveRoot(std::nullopt);
 }
 
 void ResetPresentation() {

@@ -315,7 +315,7 @@ TEST(KeyScriptReading, ASignalWhileWaitingForTheNextLineEndsTheRun) {
     ::close(keys[1]);
     ::close(ready[0]);
     if (std::freopen(errors.c_str(), "w", stderr) == nullptr) ::_exit(126);
-    platform::CatchInterrupts(platform::InterruptMode::kEndAtNextWait);
+    platform::CatchInterrupts();
     UniqueFd read_end(keys[0]);
     KeyScript script(ScriptLineReader(std::move(read_end), "keys.fifo"));
     if (::write(ready[1], "r", 1) != 1) ::_exit(126);
