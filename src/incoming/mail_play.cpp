@@ -1,14 +1,50 @@
 #include "incoming/mail_play.h"
 
-#include <cstdio>
+#include <string>
 
-#include "game/driver.h"
-#include "platform/keyboard.h"
+#include "game/game_state.h"
+#include "game/mail_turn.h"
+#include "incoming/game_restore.h"
+#include "incoming/incoming_file.h"
+#include "incoming/incoming_state.h"
+#include "incoming/message_panel.h"
+#include "incoming/message_text.h"
+#include "outgoing/outgoing_file.h"
+#include "outgoing/player_panel.h"
+#include "platform/colours.h"
+#include "platform/screen.h"
+#include "widgets/prompt_box.h"
+
+namespace {
+
+// Returns at "Y", to read both files again; "N" abandons the turn with the cancel record.
+void AskToTryAgain() {
+  for (;;) {
+    const std::string key =
+        PromptBox("Warning!  Current player not entered.  Try again (Y/N)", kYellow);
+    if (key == "Y") return;
+    if (key == "N") WriteCancelRecord();
+  }
+}
+
+}  // namespace
 
 void StartMailPlay() {
-  // The mail turn is not built yet: say so, show the board, and end on Esc.
-  std::fputs("dropline: mail play is not available yet; showing the board until Esc\n", stderr);
   for (;;) {
-    if (PollKey() == kEscKey) EndProgram();
+    ReadIncomingGame();
+    // A new game (dates and identifier empty) never gets here: its set-up is not built yet.
+    GameDate = std::string(MessageLine(kGameDateField));
+    GameIdentIn = std::string(MessageLine(kGameIdentField));
+    ReadModeLetter();
+    RestorePlayers();
+    ShowPlayerPanel();
+    CopyPage(0, 1);
+    FindLocalPlayer();
+    if (CurrentPlayer != 0) break;
+    AskToTryAgain();
   }
+  ShowMessagePanel();
+  RestoreBoard();
+  MarkLastMove();
+  TakeMailTurn();
 }

@@ -4,6 +4,7 @@
 #include "game/board_geometry.h"
 #include "game/board_screen.h"
 #include "game/game_state.h"
+#include "outgoing/outgoing_file.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 
@@ -32,6 +33,12 @@ std::string FaceBaseName(const std::string& name) {
 
 void ResetOutgoingState() {
   LocalUserName = std::string(kNameWidth, ' ');
+  OutRecord = FixedRecord(kOutgoingRecordLength);
+}
+
+bool IsLocalUser(std::string_view name) {
+  const std::string local = RightTrimmed(LocalUserName);
+  return !local.empty() && RightTrimmed(name) == local;
 }
 
 void ShowPlayerPanel() {

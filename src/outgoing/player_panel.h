@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The four player slots on the right of the board screen: face pictures and names in glyphs.
 
@@ -14,5 +15,10 @@ void ShowPlayerPanel();
 // Sets `LocalUserName` from the first local-user record of the configuration.
 void ReadLocalUserName();
 
-// The start-up values of this subsystem's shared state: `LocalUserName` 25 spaces.
+// The name, right-trimmed, is the local user's, compared exactly. Nobody is the local user while
+// the configuration names none: an empty name would otherwise match every empty player slot.
+bool IsLocalUser(std::string_view name);
+
+// The start-up values of this subsystem's shared state: `LocalUserName` 25 spaces, the
+// outgoing record all spaces.
 void ResetOutgoingState();

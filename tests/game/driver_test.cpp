@@ -7,7 +7,7 @@
 
 #include "game/board_screen.h"
 #include "game/game_state.h"
-#include "incoming/message_lines.h"
+#include "incoming/incoming_state.h"
 #include "platform/colours.h"
 #include "platform/errors.h"
 #include "platform/record_file.h"

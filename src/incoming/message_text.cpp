@@ -1,0 +1,49 @@
+#include "incoming/message_text.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kLargestValue = 32767;
+
+int AddDigit(int value, char digit) {
+  return std::min(kLargestValue, value * 10 + (digit - '0'));
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+int DigitsValue(std::string_view field) {
+  int value = 0;
+  for (const char c : field) {
+    if (IsDigit(c)) value = AddDigit(value, c);
+  }
+  return value;
+}
+
+bool IsMessField(std::string_view field) {
+  return field.size() > kMessKeyword.size() && field.starts_with(kMessKeyword);
+}
+
+bool Contains(std::string_view field, std::string_view keyword) {
+  return field.find(keyword) != std::string_view::npos;
+}
+
+int LastMoveColumn(std::string_view field) {
+  std::string_view rest = field.substr(std::min(field.size(), kLastMoveKeyword.size()));
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  bool negative = false;
+  if (!rest.empty() && (rest.front() == '-' || rest.front() == '+')) {
+    negative = rest.front() == '-';
+    rest.remove_prefix(1);
+  }
+  int value = 0;
+  for (const char c : rest) {
+    if (!IsDigit(c)) break;
+    value = AddDigit(value, c);
+  }
+  return negative ? -value : value;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string_view>
+
+// The rules by which a reader finds the sections of a game message text: fields separated by
+// ":", recognised by their keywords rather than by their positions (except fields 1 to 5).
+
+inline constexpr char kFieldSeparator = ':';
+inline constexpr std::string_view kMessKeyword = "MESS";
+inline constexpr std::string_view kPlayKeyword = "PLAY=";
+inline constexpr std::string_view kGameKeyword = "GAME=";
+inline constexpr std::string_view kLastMoveKeyword = "LASTMOVE=";
+// The addressee of the message block to every player.
+inline constexpr std::string_view kAllPlayers = "ALL";
+// Fields 3, 4 and 5 are read by position.
+inline constexpr int kGameDateField = 3;
+inline constexpr int kGameIdentField = 4;
+inline constexpr int kMoveCountField = 5;
+
+// The digits 0..9 of the field in their order, every other character skipped, as a whole
+// number; 0 when there is none. A number beyond the 16-bit range gives 32767.
+int DigitsValue(std::string_view field);
+
+// A MESS field: begins with "MESS" and is longer than 4 characters.
+bool IsMessField(std::string_view field);
+
+bool Contains(std::string_view field, std::string_view keyword);
+
+// The column of a LASTMOVE field: the decimal number after its first nine characters (leading
+// blanks and a sign allowed, digits up to the first other character); 0 when there is none.
+int LastMoveColumn(std::string_view field);
