@@ -7,7 +7,9 @@
 
 #include "game/board_screen.h"
 #include "game/game_state.h"
+#include "incoming/incoming_file.h"
 #include "incoming/incoming_state.h"
+#include "outgoing/outgoing_file.h"
 #include "platform/colours.h"
 #include "platform/errors.h"
 #include "platform/record_file.h"
@@ -48,10 +50,18 @@ TEST_F(DriverTest, StartUpGivesTheSharedStateItsFirstValues) {
   TitleText.clear();
   KeyLeft.clear();
   MessageLines.clear();
+  ModeLetter = "M";
+  GameDate = "01-01-99";
+  InRecord.Set(kInSenderName, "SOMEBODY");
+  OutRecord.Set(kOutKind, "C");
   EXPECT_EQ(test_support::RunUntilExit([] { StartUp(""); }), 3);
 
   EXPECT_EQ(TitleText, "DREX Dropline V1.1");
   EXPECT_EQ(MessageLines.size(), 1001u);
+  EXPECT_EQ(ModeLetter, "");
+  EXPECT_EQ(GameDate, "");
+  EXPECT_EQ(InRecord.bytes(), std::string(1676, ' '));
+  EXPECT_EQ(OutRecord.bytes(), std::string(1526, ' '));
   const std::vector<std::pair<std::string*, int>> keys = {
       {&KeyLeft, 75}, {&KeyRight, 77}, {&KeyUp, 72},   {&KeyDown, 80}, {&KeyHome, 71},
       {&KeyEnd, 79},  {&KeyPgUp, 73},  {&KeyPgDn, 81}, {&KeyIns, 82},  {&KeyDel, 83}};
