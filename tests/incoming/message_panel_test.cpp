@@ -129,7 +129,9 @@ TEST_F(MessagePanelTest, TitleAndMoveCount) {
     ModeLetter = c.mode;
     const platform::Page page = Shown(Joined(kHead + Fields{"MESS=0"}));
     EXPECT_EQ(TextAt(page, 9, 11, 21), Padded(c.title, 11)) << c.mode;
-    if (!c.title.empty()) EXPECT_EQ(test_support::CellInk(page, 9, 13), kLightGreen);
+    if (!c.title.empty()) {
+      EXPECT_EQ(test_support::CellInk(page, 9, 13), kLightGreen);
+    }
     EXPECT_EQ(TextAt(page, 11, 9, 26), "Previous Moves 17 ");
     EXPECT_EQ(test_support::CellInk(page, 11, 9), kLightGreen);
     EXPECT_EQ(test_support::CellInk(page, 11, 24), kWhite);

@@ -1,0 +1,143 @@
+#pragma once
+
+// The host's files of a mail run, written byte by byte from their layouts, so that a test hands
+// the game an incoming game and reads what it leaves without asking the game how to write them.
+//
+//   mail_records::GameText game;
+//   game.mode = "M";
+//   game.players = {{"ANN", 'Y'}, {"BOB", 'N'}};
+//   game.board[7] = "1200000000";  // row 8, the bottom row
+//   const std::string record = mail_records::IncomingRecord("ANN", mail_records::Text(game));
+//
+// Every field is padded with spaces to its width; the host's own bytes between the fields of the
+// incoming record are 'x', so a changed byte anywhere shows.
+
+#include <array>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace mail_records {
+
+inline std::string Padded(std::string text, std::size_t width) {
+  if (text.size() > width) throw std::length_error("\"" + text + "\" is wider than its field");
+  text.resize(width, ' ');
+  return text;
+}
+
+// \DREX\DREX-IN.DAT: one record of 1676 bytes. Packet name 0/12, subject 40/25, sender 65/25,
+// game text 146/1500, mail code 1673/3; every other byte is the host's.
+inline constexpr std::size_t kIncomingLength = 1676;
+
+inline std::string IncomingRecord(const std::string& sender, const std::string& text,
+                                  const std::string& subject = "DROPLINE GAME") {
+  std::string record(kIncomingLength, 'x');
+  record.replace(0, 12, Padded("DROPLINE", 12));
+  record.replace(40, 25, Padded(subject, 25));
+  record.replace(65, 25, Padded(sender, 25));
+  record.replace(146, 1500, Padded(text, 1500));
+  record.replace(1673, 3, "DRX");
+  return record;
+}
+
+// \DREX\DREX-CFG.DAT: records of 80 bytes, byte 0 the kind.
+inline constexpr std::size_t kConfigLength = 80;
+
+inline std::string ConfigRecord(char kind, const std::string& text) {
+  return Padded(std::string(1, kind) + text, kConfigLength);
+}
+// "A": the local user, a 25-character name.
+inline std::string LocalUserRecord(const std::string& name) {
+  return ConfigRecord('A', Padded(name, 25));
+}
+// "O": the option text; music plays when it holds "ON".
+inline std::string OptionRecord(const std::string& text) {
+  return ConfigRecord('O', text);
+}
+// "C": a face in use ("N"), its owner's 25-character name and the 8-character base name of the
+// picture ("CAT" for CAT.FCE).
+inline std::string FaceRecord(const std::string& name, const std::string& base) {
+  return ConfigRecord('C', "N" + Padded(name, 25) + Padded(base, 8));
+}
+
+inline std::string Joined(const std::vector<std::string>& records) {
+  std::string bytes;
+  for (const std::string& record : records) bytes += record;
+  return bytes;
+}
+
+// \DREX\DREX-OUT.DAT: text 0/1500, name 1500/25, kind 1525/1. An abandoned turn is all blank
+// but its kind.
+inline constexpr std::size_t kOutgoingLength = 1526;
+inline std::string CancelRecord() {
+  return std::string(1525, ' ') + "C";
+}
+
+// A message body: three lines of 40 characters, each padded with spaces.
+inline std::string Body(const std::string& first, const std::string& second = "",
+                        const std::string& third = "") {
+  return Padded(first, 40) + Padded(second, 40) + Padded(third, 40);
+}
+
+struct Message {
+  std::string from;
+  std::string to;    // a player's name or "ALL"
+  std::string body;  // 120 characters
+};
+
+struct Player {
+  std::string name;
+  char answered = 'N';
+};
+
+// The game text of a game in progress: its fields, joined by ":".
+struct GameText {
+  std::string origin_text = "DROPLINE";
+  std::string origin_name = "ANN";
+  std::string date = "01-06-94";
+  std::string identifier = "12.00.00.1";
+  std::string moves = "0";
+  std::string mode = "M";
+  std::vector<Message> messages;
+  std::vector<Player> players;
+  // Rows 1 (top) to 8 of the board, columns 1..10 left to right: '0' empty, '1'..'4' the slot
+  // whose piece lies there. Cell 10 * (row - 1) + column of the text.
+  std::array<std::string, 8> board = {"0000000000", "0000000000", "0000000000", "0000000000",
+                                      "0000000000", "0000000000", "0000000000", "0000000000"};
+  std::string last_move = "1";
+};
+
+inline std::string Text(const GameText& game) {
+  std::vector<std::string> fields = {game.origin_text, game.origin_name, game.date,
+                                     game.identifier,  game.moves,       game.mode};
+  fields.push_back("MESS=" + std::to_string(game.messages.size()));
+  for (const Message& m : game.messages) {
+    if (m.body.size() != 120) {
+      throw std::length_error("a body is 120 characters: \"" + m.body + "\"");
+    }
+    fields.push_back(m.from);
+    fields.push_back(m.to);
+    fields.push_back(m.body);
+  }
+  fields.push_back("PLAY=" + std::to_string(game.players.size()));
+  for (const Player& p : game.players) {
+    fields.push_back(p.name);
+    fields.push_back(std::string(1, p.answered));
+  }
+  for (std::size_t cell = 0; cell < 80; ++cell) {
+    const std::string value(1, game.board[cell / 10].at(cell % 10));
+    fields.push_back(cell == 0 ? "GAME=" + value : value);
+  }
+  fields.push_back("LASTMOVE=" + game.last_move);
+  fields.push_back("STOP");
+
+  std::string text;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) text += ':';
+    text += fields[i];
+  }
+  return text;
+}
+
+}  // namespace mail_records
