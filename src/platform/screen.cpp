@@ -275,15 +275,18 @@ void DrawCircle(int x, int y, int radius, int colour) {
 
 // The 4-connected region of (x, y) bounded by border-coloured pixels; every other colour in it,
 // the paint colour included, is painted over. Uses an explicit stack, so a whole-screen fill
-// needs no deep recursion.
+// needs no deep recursion; the stack and the marks are kept from one fill to the next, since a
+// restored board takes hundreds of small fills.
 void FloodFill(int x, int y, int paintColour, int borderColour) {
   const std::uint8_t paint = Colour(paintColour);
   const std::uint8_t border = Colour(borderColour);
   platform::Page& page = Page0();
   if (!OnScreen(x, y) || page[PixelIndex(x, y)] == border) return;
 
-  std::vector<bool> seen(page.size(), false);
-  std::vector<std::size_t> pending{PixelIndex(x, y)};
+  static std::vector<bool> seen;
+  static std::vector<std::size_t> pending;
+  seen.assign(page.size(), false);
+  pending.assign(1, PixelIndex(x, y));
   seen[pending.back()] = true;
   while (!pending.empty()) {
     const std::size_t at = pending.back();

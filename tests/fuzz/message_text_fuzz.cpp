@@ -1,0 +1,223 @@
+// libFuzzer target: the reader of an incoming mail game, from the record's text to the rebuilt
+// board, on the headless screen.
+//
+// The input is one incoming record:
+//
+//   [sender name] "\n" message text        when a "\n" is among the first 26 bytes
+//   message text                           otherwise
+//
+// The sender name (at most 25 bytes) goes into kInSenderName, where the message panel looks for
+// the slot its bubble's tail points at; the text goes into kInText, cut at 1500 bytes. Every
+// other byte of the record is a space, as in a record the host wrote. The bytes are taken as
+// they are, NUL and 128..255 included; "\n" followed by any text reaches every text.
+//
+// Each input runs the steps of a mail run in their order: split the text, read the mode letter,
+// restore the players, draw the player panel, find the local user's slot, show the message
+// panel (left with Enter), restore the board and ring the last move. The drive is a private
+// copy of the play directory with a configuration that names the local user BOB and gives ANN
+// the owl's face, so messages to BOB are shown and a named face is drawn. Pictures and faces are
+// named from the drive's root ("\" before their names), so the working directory stays where
+// it was and relative paths given to libFuzzer (corpus, artifacts, an input to replay) hold.
+//
+// A fault is what the sanitizers see, an exception other than the end of the key script, a
+// FatalError (the drive is complete, so no input may make a file go missing) or a broken
+// invariant of the state the run leaves behind.
+//
+//   BUILD-fuzz/message_text_fuzz -max_len=1526 <corpus dir>     fuzz
+//   BUILD-fuzz/message_text_fuzz <input file>                   replay one input
+
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "config/config_file.h"
+#include "game/all_state.h"
+#include "game/board_screen.h"
+#include "game/game_state.h"
+#include "incoming/game_restore.h"
+#include "incoming/incoming_file.h"
+#include "incoming/incoming_state.h"
+#include "incoming/message_panel.h"
+#include "outgoing/player_panel.h"
+#include "platform/errors.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/program.h"
+#include "platform/screen.h"
+
+#ifndef DROPLINE_PLAY_DIR
+#error "DROPLINE_PLAY_DIR names the generated play directory"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where the run finds the pictures and the faces: the top of the drive.
+constexpr std::string_view kPictureDirectory = "\\";
+// The name of the local user in the configuration, and a player with a face of their own.
+constexpr std::string_view kLocalUser = "BOB";
+constexpr std::string_view kFacedPlayer = "ANN";
+constexpr std::string_view kFacedPlayerFace = "OWL";
+
+// The panel waits for Enter; the second one is spare. A run that asks for more keys ends with
+// ProgramExit, which is not a fault.
+constexpr std::string_view kKeyScript = "key Enter\nkey Enter\n";
+
+// The longest sender name the input can give, and where the search for its "\n" ends.
+constexpr std::size_t kSenderNameBytes = kInSenderName.width;
+
+fs::path drive_dir;
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "message_text_fuzz: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+void Check(bool holds, const char* what) {
+  if (!holds) Fail(std::string("broken invariant: ") + what);
+}
+
+// An 80-byte configuration record: the kind, then the text, space padded.
+std::string ConfigRecordBytes(char kind, std::string_view text) {
+  std::string record(1, kind);
+  record += text;
+  record.resize(kConfigRecordLength, ' ');
+  return record;
+}
+
+std::string Padded(std::string_view text, std::size_t width) {
+  std::string padded(text);
+  padded.resize(width, ' ');
+  return padded;
+}
+
+void RemoveDrive() {
+  std::error_code ec;
+  if (!drive_dir.empty()) fs::remove_all(drive_dir, ec);
+}
+
+// The drive of every run, beside the play directory it copies (pictures, faces, glyph set), with
+// a configuration of a face-directory record ("P"), a local-user record ("A") and a face record
+// ("C", in use). It goes at exit; after a crash it stays in the build directory.
+void MakeDrive() {
+  const fs::path play(DROPLINE_PLAY_DIR);
+  if (!fs::is_regular_file(play / "DREX" / "CHARS.SET")) {
+    Fail("no play directory at " + play.string() + " (build the play_directory target)");
+  }
+  std::string pattern = (play.parent_path() / "fuzz-drive-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) Fail("cannot make a directory for the drive");
+  drive_dir = pattern;
+  std::atexit(RemoveDrive);
+  fs::copy(play, drive_dir, fs::copy_options::recursive);
+
+  std::ofstream config(drive_dir / "DREX" / "DREX-CFG.DAT", std::ios::binary | std::ios::trunc);
+  config << ConfigRecordBytes('P', kPictureDirectory)
+         << ConfigRecordBytes('A', Padded(kLocalUser, kNameWidth))
+         << ConfigRecordBytes(
+                'C', "N" + Padded(kFacedPlayer, kNameWidth) + std::string(kFacedPlayerFace));
+  if (!config.flush()) Fail("cannot write the configuration");
+
+  ::setenv("DROPLINE_DRIVE", drive_dir.c_str(), 1);
+}
+
+// InRecord from the input, as the top comment lays it out.
+void StoreInput(std::string_view input) {
+  std::string_view text = input;
+  const std::size_t newline = input.substr(0, kSenderNameBytes + 1).find('\n');
+  if (newline != std::string_view::npos) {
+    InRecord.Set(kInSenderName, input.substr(0, newline));
+    text = input.substr(newline + 1);
+  }
+  InRecord.Set(kInText, text);
+}
+
+// `found_local_player`: the run got past FindLocalPlayer before the key script ended it.
+void CheckState(bool found_local_player) {
+  Check(MessageLineCount >= 1 && MessageLineCount <= kMessageLineLimit,
+        "MessageLineCount in 1..1000");
+  Check(MessageLines.size() == static_cast<std::size_t>(kMessageLineLimit) + 1,
+        "MessageLines holds indices 0..1000");
+
+  int pieces = 0;
+  for (int r = 1; r <= kBoardRows; ++r) {
+    const std::string& row = Board[static_cast<std::size_t>(r)];
+    Check(row.size() == static_cast<std::size_t>(kBoardColumns), "every board row 10 cells");
+    for (const char cell : row) {
+      Check(cell == ' ' || (cell >= '1' && cell <= '4'), "every cell blank or a slot digit");
+      if (cell != ' ') ++pieces;
+    }
+  }
+  Check(PieceCount >= 0 && PieceCount <= kBoardCells, "PieceCount in 0..80");
+  Check(PieceCount == pieces, "PieceCount is the number of pieces on the board");
+  // A piece rests on the bottom row or on another piece.
+  for (int r = 1; r < kBoardRows; ++r) {
+    for (int c = 0; c < kBoardColumns; ++c) {
+      Check(Board[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] == ' ' ||
+                Board[static_cast<std::size_t>(r + 1)][static_cast<std::size_t>(c)] != ' ',
+            "no piece above an empty cell");
+    }
+  }
+
+  Check(PlayerCount >= 0 && PlayerCount <= 4, "PlayerCount in 0..4");
+  Check(CurrentPlayer >= 0 && CurrentPlayer <= 4, "CurrentPlayer in 0..4");
+  if (found_local_player) {
+    Check(CurrentPlayer == 0 ||
+              IsLocalUser(PlayerTable.name[static_cast<std::size_t>(CurrentPlayer)]),
+          "CurrentPlayer is 0 or the local user's slot");
+    Check(PlayerCountText == std::to_string(PlayerCount), "PlayerCountText is PlayerCount");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  MakeDrive();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  ResetAllState();
+  platform::HeadlessOptions options;
+  options.script_text = std::string(kKeyScript);
+  options.start_clock = platform::ClockReading{1994, 6, 1, 12.0 * 60 * 60};
+  platform::UseBackend(platform::MakeHeadlessBackend(options));
+  CommandLineText = kPictureDirectory;
+
+  bool found_local_player = false;
+  try {
+    SetUpScreen();
+    StoreInput(std::string_view(reinterpret_cast<const char*>(data), size));
+    SplitMessageText();
+    ReadModeLetter();
+    RestorePlayers();
+    ShowPlayerPanel();
+    CopyPage(0, 1);
+    FindLocalPlayer();
+    found_local_player = true;
+    ShowMessagePanel();
+    RestoreBoard();
+    MarkLastMove();
+  } catch (const ProgramExit&) {
+    // The key script ran out: the run ends as a player's would.
+  } catch (const FatalError& error) {
+    Fail("fatal error: " + error.message + ": " + platform::ShownInMessage(error.path));
+  }
+  CheckState(found_local_player);
+  // Every allocation of the run freed by its end, so that libFuzzer runs an input again for a
+  // leak check only when memory really is lost: the backend goes, the message fields give up
+  // their strings' storage (a reset keeps it) and the rest is reset.
+  platform::UseBackend(nullptr);
+  std::vector<std::string>().swap(MessageLines);
+  ResetAllState();
+  return 0;
+}
