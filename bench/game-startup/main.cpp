@@ -47,12 +47,13 @@ class FirstFrameBackend : public platform::Backend {
     std::printf("%.2f %.2f %.2f\n", elapsed_ms, main_ms_, window_ms_);
     throw ProgramExit{0};
   }
-  std::string PollKey() override { return inner_->PollKey(); }
+  std::string PollKey(platform::KeyWait wait) override { return inner_->PollKey(wait); }
   void QueueSound(const std::vector<platform::Note>& notes, bool background) override {
     inner_->QueueSound(notes, background);
   }
   platform::ClockReading ReadClock() override { return inner_->ReadClock(); }
   void HoldFrame() override { inner_->HoldFrame(); }
+  void Pause(double seconds) override { inner_->Pause(seconds); }
   void Shutdown() override { inner_->Shutdown(); }
 
  private:

@@ -86,14 +86,7 @@ void HighlightWin() {
     FillCell(WinRow[i], WinCol[i], kWhite);
     HoldFrame();
   }
-  // The clock goes back to 0 at midnight: a wait that spans it counts the day's end too.
-  constexpr float kSecondsPerDay = 86400.0f;
-  const float t0 = SecondsSinceMidnight();
-  for (;;) {
-    float elapsed = SecondsSinceMidnight() - t0;
-    if (elapsed < 0) elapsed += kSecondsPerDay;
-    if (elapsed >= 1.0f) break;
-  }
+  PauseSeconds(1.0f);  // sleeps; keys pressed meanwhile wait in the buffer
 }
 
 void PlayTune(int n) {

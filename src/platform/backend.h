@@ -28,21 +28,30 @@ inline constexpr double kSecondsPerDay = 24.0 * 60 * 60;
 // The host's local date and time of day now.
 ClockReading LocalClockNow();
 
+// How long a poll of the keyboard may wait for a key.
+enum class KeyWait {
+  kNone,      // not at all: a key already waiting, or ""
+  kUntilKey,  // until something arrives: a key, or any other event (then "")
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
 
   // Shows page 0. Called by the core only when the picture changed since the last call.
   virtual void Present(const Page& page) = 0;
-  // The next waiting key string, or "" after waiting a little for one: at most one display
-  // frame, or (in the window, once nothing has happened for a second) up to 100 ms, since then
-  // only a key can change anything and a key ends the wait at once.
-  virtual std::string PollKey() = 0;
+  // The next waiting key string, or "". With kUntilKey the core has nothing else to do (no
+  // animation step, no timed pause): the backend sleeps, with no time limit of its own making,
+  // until an event comes. A backend may wake for its own housekeeping and return "".
+  virtual std::string PollKey(KeyWait wait) = 0;
   // Plays tones; foreground returns when they have sounded, background at once.
   virtual void QueueSound(const std::vector<Note>& notes, bool background) = 0;
   virtual ClockReading ReadClock() = 0;
   // Keeps the picture just presented on screen for one animation step.
   virtual void HoldFrame() = 0;
+  // Lets the clock run on by `seconds` while the picture just presented stays on screen; keys
+  // that arrive meanwhile wait in the buffer. Wakes once, at the end.
+  virtual void Pause(double seconds) = 0;
   // The end of the run: stop sound, close the window.
   virtual void Shutdown() = 0;
 };

@@ -31,7 +31,6 @@ ClockReading LocalClockNow() {
 
 float SecondsSinceMidnight() {
   platform::EndRunIfInterrupted();
-  platform::PresentIfChanged();
   const double seconds = platform::ActiveBackend().ReadClock().seconds_since_midnight;
   // The DOS clock only moves on timer ticks, so a reading is the start of its tick.
   const double ticks = std::floor(seconds * platform::kPitTicksPerSecond);
@@ -49,4 +48,11 @@ void HoldFrame() {
   platform::EndRunIfInterrupted();
   platform::PresentIfChanged();
   platform::ActiveBackend().HoldFrame();
+}
+
+void PauseSeconds(float seconds) {
+  platform::EndRunIfInterrupted();
+  platform::PresentIfChanged();
+  platform::ActiveBackend().Pause(seconds);
+  platform::EndRunIfInterrupted();
 }

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <iostream>
 
@@ -20,11 +21,19 @@ volatile std::sig_atomic_t pending_signal = 0;
 // The temporary file of the write in progress; only read by the handler when `temporary_noted`.
 char temporary_path[PATH_MAX];
 volatile std::sig_atomic_t temporary_noted = 0;
+// Written to when a signal is noted, to wake a wait that does not see signals (-1: none).
+volatile std::sig_atomic_t wake_descriptor = -1;
 
-// Only async-signal-safe calls here: unlink, signal, raise.
+// Only async-signal-safe calls here: write, unlink, signal, raise.
 void OnInterrupt(int signal_number) {
   if (pending_signal == 0) {
     pending_signal = signal_number;
+    if (const int fd = wake_descriptor; fd >= 0) {
+      const int saved_errno = errno;
+      const char byte = 1;
+      [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+      errno = saved_errno;
+    }
     return;
   }
   if (temporary_noted != 0) ::unlink(temporary_path);
@@ -75,6 +84,10 @@ void NoteTemporaryFile(const char* path) {
 
 void ForgetTemporaryFile() {
   temporary_noted = 0;
+}
+
+void SetInterruptWakeDescriptor(int fd) {
+  wake_descriptor = fd;
 }
 
 }  // namespace platform

@@ -26,4 +26,8 @@ void EndRunIfInterrupted();
 void NoteTemporaryFile(const char* path);
 void ForgetTemporaryFile();
 
+// A descriptor (non-blocking) that gets one byte when a signal is noted, so that a wait which
+// signals do not end (the window's wait for an event) can be woken; -1 for none.
+void SetInterruptWakeDescriptor(int fd);
+
 }  // namespace platform

@@ -1,13 +1,48 @@
 #include "platform/keyboard.h"
 
+#include <cstdint>
+#include <optional>
+
+#include "platform/ega_screen.h"
 #include "platform/interrupts.h"
 #include "platform/program.h"
 #include "platform/text.h"
 
+namespace {
+
+// The screen's generation at the last poll that found no key, while nothing was found since.
+std::optional<std::uint64_t>& EmptyPollGeneration() {
+  static std::optional<std::uint64_t> generation;
+  return generation;
+}
+
+}  // namespace
+
+namespace platform {
+
+void ResetKeyboardPolling() {
+  EmptyPollGeneration().reset();
+}
+
+}  // namespace platform
+
 std::string PollKey() {
-  platform::PresentIfChanged();
-  std::string key = platform::ActiveBackend().PollKey();
+  // A poll that finds no key just after the picture changed returns at once: it may be a loop
+  // emptying the keyboard before a question, which neither shows the half-drawn screen nor
+  // waits. Asked again with nothing drawn in between, the program is waiting for a person:
+  // show the picture, then sleep until something arrives.
+  std::optional<std::uint64_t>& empty_at = EmptyPollGeneration();
+  const std::uint64_t generation = platform::Screen().generation;
+  const bool waiting = empty_at == generation;
+  if (waiting) platform::PresentIfChanged();
+  std::string key = platform::ActiveBackend().PollKey(waiting ? platform::KeyWait::kUntilKey
+                                                              : platform::KeyWait::kNone);
   platform::EndRunIfInterrupted();
+  if (key.empty()) {
+    empty_at = generation;
+  } else {
+    empty_at.reset();
+  }
   return key;
 }
 

@@ -15,10 +15,12 @@ inline constexpr std::string_view kBackspaceKey{&kBackspaceCode, 1};
 inline constexpr std::string_view kTabKey{&kTabCode, 1};
 // clang-format on
 
-// The key string of the next waiting key, or "" at once when none waits (the backend may hold
-// the poll for up to one display frame so that a waiting game sleeps). One character for an
-// ordinary key (Enter 13, Esc 27, Backspace 8); NUL + scan code for an extended key.
-// Presents page 0 first when it changed.
+// The key string of the next waiting key, or "" when none waits. One character for an ordinary
+// key (Enter 13, Esc 27, Backspace 8); NUL + scan code for an extended key.
+// The first poll that finds no key after the picture changed returns at once, so a loop that
+// empties the keyboard neither shows a half-drawn screen nor waits. A poll that finds no key
+// again, with nothing drawn in between, is a wait for a person: it presents page 0 and sleeps
+// until something happens (a key, or an event of the window), as long as that takes.
 std::string PollKey();
 
 // The key in capitals: a one-character key "a".."z" becomes "A".."Z"; every other key, and the
@@ -26,6 +28,10 @@ std::string PollKey();
 std::string UpperCaseKey(std::string key);
 
 namespace platform {
+
+// Forgets the last poll, so the next one that finds no key returns at once. Part of the
+// machine's reset.
+void ResetKeyboardPolling();
 
 // clang-format off
 // Scan codes of the PC keyboard's extended keys: the second character of their key strings.

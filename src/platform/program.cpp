@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/interrupts.h"
+#include "platform/keyboard.h"
 #include "platform/music_parser.h"
 #include "platform/png_file.h"
 #include "platform/record_file.h"
@@ -141,6 +142,7 @@ void ResetPlatformState() {
 
 void ResetPresentation() {
   PresentedGeneration().reset();
+  ResetKeyboardPolling();
 }
 
 void PresentIfChanged() {

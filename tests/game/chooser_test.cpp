@@ -113,7 +113,7 @@ TEST_F(ChooserTest, TheWinningLineIsLitAndTheWaitSurvivesMidnight) {
     WinRow[i] = 8;
   }
   const float before = SecondsSinceMidnight();
-  HighlightWin();  // would never end if the wait ignored the clock's return to 0
+  HighlightWin();  // the pause is a second of the clock, counted across its return to 0
   for (int column = 3; column <= 7; ++column) EXPECT_EQ(CellColour(8, column), kWhite) << column;
   EXPECT_EQ(CellColour(8, 2), kBlack);
   EXPECT_EQ(CellColour(8, 8), kBlack);

@@ -28,7 +28,10 @@ using platform::kPitTicksPerSecond;
 struct BackendLog {
   int presents = 0;
   int polls = 0;
+  std::vector<platform::KeyWait> waits;  // of each poll, in turn
+  int presents_before_waiting = -1;      // at the first poll that waits
   int holds = 0;
+  std::vector<double> pauses;
   int shutdowns = 0;
   platform::Page last_presented{};
   std::vector<double> clock_readings;  // handed out in turn, seconds since midnight
@@ -41,8 +44,12 @@ class CountingBackend final : public platform::Backend {
     ++log_.presents;
     log_.last_presented = page;
   }
-  std::string PollKey() override {
+  std::string PollKey(platform::KeyWait wait) override {
     ++log_.polls;
+    log_.waits.push_back(wait);
+    if (wait == platform::KeyWait::kUntilKey && log_.presents_before_waiting < 0) {
+      log_.presents_before_waiting = log_.presents;
+    }
     return "";
   }
   void QueueSound(const std::vector<platform::Note>&, bool) override {}
@@ -55,6 +62,7 @@ class CountingBackend final : public platform::Backend {
     return reading;
   }
   void HoldFrame() override { ++log_.holds; }
+  void Pause(double seconds) override { log_.pauses.push_back(seconds); }
   void Shutdown() override { ++log_.shutdowns; }
 
  private:
@@ -71,39 +79,51 @@ float Ticks(double ticks) {
   return static_cast<float>(ticks / kPitTicksPerSecond);
 }
 
-TEST_F(PresentationTest, PollsAndClockReadingsPresentOnlyAChangedPicture) {
+TEST_F(PresentationTest, OnlyAWaitForAKeyOrForTimePresentsAndOnlyAChangedPicture) {
+  using platform::KeyWait;
   BackendLog log;
   platform::UseBackend(std::make_unique<CountingBackend>(log));
   SetGraphicsMode();
+  // The first poll that finds no key returns at once: it may be emptying the keyboard.
   PollKey();
-  EXPECT_EQ(log.presents, 0);  // an all-black page: the backend shows black already
-  DrawLine(1, 1, 1, 1, 9);
+  // Asked again with nothing drawn: a wait. An all-black page is what the backend shows already.
   PollKey();
-  EXPECT_EQ(log.presents, 1);
   PollKey();
-  SecondsSinceMidnight();
-  HoldFrame();
-  EXPECT_EQ(log.presents, 1);
-  EXPECT_EQ(log.polls, 3);
-  EXPECT_EQ(log.holds, 1);
+  EXPECT_EQ(log.presents, 0);
+  EXPECT_EQ(log.waits, (std::vector<KeyWait>{KeyWait::kNone, KeyWait::kUntilKey, KeyWait::kUntilKey}));
 
+  DrawLine(1, 1, 1, 1, 9);
+  PollKey();  // a keyboard flush after drawing neither presents nor waits
+  EXPECT_EQ(log.presents, 0);
+  EXPECT_EQ(log.waits.back(), KeyWait::kNone);
+  PollKey();
+  EXPECT_EQ(log.presents, 1);
+  EXPECT_EQ(log.waits.back(), KeyWait::kUntilKey);
+  EXPECT_EQ(test_support::PixelOf(log.last_presented, 1, 1), 9);
+
+  // Reading the clock presents nothing; an animation step and a timed pause show the picture.
   DrawLine(5, 6, 5, 6, 13);
   SecondsSinceMidnight();
+  EXPECT_EQ(log.presents, 1);
+  HoldFrame();
   EXPECT_EQ(log.presents, 2);
   EXPECT_EQ(test_support::PixelOf(log.last_presented, 5, 6), 13);
+  HoldFrame();
+  EXPECT_EQ(log.presents, 2);
   DrawLine(7, 6, 7, 6, 12);
-  HoldFrame();  // an animation step shows the new picture before it holds
+  PauseSeconds(1.0f);
   EXPECT_EQ(log.presents, 3);
-  EXPECT_EQ(test_support::PixelOf(log.last_presented, 7, 6), 12);
-  PollKey();
-  EXPECT_EQ(log.presents, 3);
+  EXPECT_EQ(log.pauses, (std::vector<double>{1.0}));
+  EXPECT_EQ(log.holds, 2);
 
   platform::ResetPresentation();
+  PollKey();
   PollKey();
   EXPECT_EQ(log.presents, 4);
 
   BackendLog fresh;
   platform::UseBackend(std::make_unique<CountingBackend>(fresh));
+  PollKey();
   PollKey();
   EXPECT_EQ(fresh.presents, 1);  // a new backend shows nothing of ours until told
   EXPECT_TRUE(test_support::PagesEqual(test_support::LivePage(), fresh.last_presented));
@@ -163,10 +183,11 @@ TEST_F(HeadlessKeysTest, ShotHoldsThePictureShownWhileTheProgramWaitsForTheKey) 
   const std::string shot = test_support::ShotPath("waiting");
   test_support::HeadlessSession session("shot " + shot + "\nkey a\n");
   DrawLine(0, 0, 639, 349, 4, LineKind::FilledBox);
-  EXPECT_EQ(PollKey(), "");
+  EXPECT_EQ(PollKey(), "");  // a keyboard flush gets no scripted key
   EXPECT_FALSE(fs::exists(shot));  // no key delivered yet, so no shot yet
   DrawLine(10, 10, 20, 20, 14, LineKind::FilledBox);
   const platform::Page waiting = test_support::PageSnapshot();
+  EXPECT_EQ(PollKey(), "");
   EXPECT_EQ(PollKey(), "a");
   DrawLine(30, 30, 40, 40, 2, LineKind::FilledBox);  // after the key: not in the shot
   EXPECT_TRUE(test_support::PagesEqual(waiting, test_support::ReadShot(shot)));

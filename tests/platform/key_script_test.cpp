@@ -30,13 +30,16 @@ using platform::ScriptLineReader;
 using platform::UniqueFd;
 
 // What the program saw over a run of polls: each key ("" for none), with the shots taken
-// before it as "[shot FILE]".
+// before it as "[shot FILE]". The polls are the program's: after a key it polls without
+// waiting (it may be emptying the keyboard), and a poll after one that found nothing waits.
 std::vector<std::string> PollsOf(KeyScript& script, int polls) {
   std::vector<std::string> seen;
+  bool wait = false;
   for (int i = 0; i < polls; ++i) {
-    const std::string key =
-        script.Poll([&](const std::string& path) { seen.push_back("[shot " + path + "]"); });
+    const std::string key = script.Poll(
+        wait, [&](const std::string& path) { seen.push_back("[shot " + path + "]"); });
     seen.push_back(key);
+    wait = key.empty();
   }
   return seen;
 }
@@ -143,8 +146,8 @@ TEST(KeyScriptDelivery, AScriptedKeyComesOnlyAfterAnEmptyPoll) {
 
 TEST(KeyScriptDelivery, TypedAheadKeysAreWaitingAtOnce) {
   KeyScript script("ahead x\nahead y\nkey z\nahead Enter\nkey w\n", "keys.txt");
-  // A flushing loop (poll until "") takes x and y; z needs the empty poll; the Enter typed
-  // behind z is there at the very next poll.
+  // A flushing loop (poll until "") takes x and y; z comes while the program waits; the Enter
+  // typed behind z is there at the very next poll.
   EXPECT_EQ(PollsOf(script, 7), (std::vector<std::string>{"x", "y", "", "z", "\r", "", "w"}));
 }
 
@@ -166,11 +169,13 @@ TEST(KeyScriptDelivery, UsedUpScriptTakesLastShotsThenExitsWithStatus3) {
   KeyScript script("key a\nshot end.png\n", "keys.txt");
   std::vector<std::string> shots;
   const auto take = [&](const std::string& path) { shots.push_back(path); };
-  EXPECT_EQ(script.Poll(take), "");
-  EXPECT_EQ(script.Poll(take), "a");
+  EXPECT_EQ(script.Poll(false, take), "");
+  EXPECT_EQ(script.Poll(true, take), "a");
+  EXPECT_EQ(script.Poll(false, take), "");  // emptying the keyboard finds nothing, and goes on
+  EXPECT_TRUE(shots.empty());
   testing::internal::CaptureStderr();
   try {
-    script.Poll(take);
+    script.Poll(true, take);
     ADD_FAILURE() << "the used-up script did not end the run";
   } catch (const ProgramExit& exit) {
     EXPECT_EQ(exit.status, 3);
@@ -179,10 +184,11 @@ TEST(KeyScriptDelivery, UsedUpScriptTakesLastShotsThenExitsWithStatus3) {
   EXPECT_EQ(shots, std::vector<std::string>{"end.png"});
 }
 
-TEST(KeyScriptDelivery, EmptyScriptEndsAtTheFirstPoll) {
+TEST(KeyScriptDelivery, EmptyScriptEndsAtTheFirstWait) {
   KeyScript script("# nothing to press\n", "keys.txt");
+  EXPECT_EQ(script.Poll(false, [](const std::string&) {}), "");
   testing::internal::CaptureStderr();
-  EXPECT_THROW(script.Poll([](const std::string&) {}), ProgramExit);
+  EXPECT_THROW(script.Poll(true, [](const std::string&) {}), ProgramExit);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "dropline: key script exhausted\n");
 }
 
@@ -195,7 +201,7 @@ TEST(KeyScriptDelivery, TheRunReachesABadLineAfterTheKeysBeforeIt) {
     EXPECT_EQ(PollsOf(script, 8), (std::vector<std::string>{"", "a", "", "b", "", "c", "", "d"}))
         << "block " << block;
     try {
-      script.Poll([](const std::string&) {});
+      script.Poll(true, [](const std::string&) {});
       ADD_FAILURE() << "the bad line was passed over, block " << block;
     } catch (const FatalError& error) {
       EXPECT_EQ(error.message, "Bad key script line 4: unknown command \"jump\"");
@@ -274,7 +280,7 @@ TEST(KeyScriptReading, AScriptOnAPipeIsReadAsItArrives) {
   write_end.Close();
   EXPECT_EQ(PollsOf(script, 5), (std::vector<std::string>{"", "b", "", "c", "\x1b"}));
   testing::internal::CaptureStderr();
-  EXPECT_THROW(script.Poll([](const std::string&) {}), ProgramExit);
+  EXPECT_THROW(script.Poll(true, [](const std::string&) {}), ProgramExit);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "dropline: key script exhausted\n");
 }
 
@@ -284,7 +290,7 @@ TEST(KeyScriptReading, AFailedReadEndsTheRunWithTheDosMessage) {
   ASSERT_TRUE(directory.valid());
   KeyScript script(ScriptLineReader(std::move(directory), "KEYS.TXT"));
   try {
-    script.Poll([](const std::string&) {});
+    script.Poll(true, [](const std::string&) {});
     ADD_FAILURE() << "a directory read as a script";
   } catch (const FatalError& error) {
     EXPECT_EQ(error.message, "Permission denied");
@@ -321,7 +327,7 @@ TEST(KeyScriptReading, ASignalWhileWaitingForTheNextLineEndsTheRun) {
     if (::write(ready[1], "r", 1) != 1) ::_exit(126);
     int status = 100;  // the poll came back
     try {
-      script.Poll([](const std::string&) {});
+      script.Poll(true, [](const std::string&) {});
     } catch (const ProgramExit& exit) {
       status = exit.status;
     } catch (...) {

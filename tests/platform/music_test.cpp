@@ -200,12 +200,13 @@ class RecordingBackend : public platform::Backend {
   };
   explicit RecordingBackend(std::vector<Queued>* queued) : queued_(queued) {}
   void Present(const platform::Page&) override {}
-  std::string PollKey() override { return ""; }
+  std::string PollKey(platform::KeyWait) override { return ""; }
   void QueueSound(const std::vector<Note>& notes, bool background) override {
     queued_->push_back({notes, background});
   }
   platform::ClockReading ReadClock() override { return {}; }
   void HoldFrame() override {}
+  void Pause(double) override {}
   void Shutdown() override {}
 
  private:

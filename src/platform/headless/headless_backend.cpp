@@ -44,6 +44,11 @@ class VirtualClock {
     return reading;
   }
 
+  // Moves the clock on by at least `seconds`, in whole ticks.
+  void Advance(double seconds) {
+    if (seconds > 0) ticks_read_ += static_cast<std::int64_t>(std::ceil(seconds * kPitTicksPerSecond));
+  }
+
  private:
   std::chrono::sys_days start_day_;
   double start_seconds_;
@@ -57,13 +62,15 @@ class HeadlessBackend final : public Backend {
 
   void Present(const Page& page) override { presented_ = page; }
 
-  std::string PollKey() override {
-    return script_.Poll([this](const std::string& path) { WritePagePng(path, presented_); });
+  std::string PollKey(KeyWait wait) override {
+    return script_.Poll(wait == KeyWait::kUntilKey,
+                        [this](const std::string& path) { WritePagePng(path, presented_); });
   }
 
   void QueueSound(const std::vector<Note>&, bool) override {}
   ClockReading ReadClock() override { return clock_.Read(); }
   void HoldFrame() override {}
+  void Pause(double seconds) override { clock_.Advance(seconds); }
   void Shutdown() override {}
 
  private:

@@ -208,16 +208,13 @@ void KeyScript::LookAhead() {
   }
 }
 
-std::string KeyScript::Poll(const ShotTaker& take_shot) {
+std::string KeyScript::Poll(bool wait, const ShotTaker& take_shot) {
   // The keyboard buffer is the run of `ahead` lines the script has reached: no shot comes
   // between them, so each is there at the next poll, as if all had been read into a buffer.
   LookAhead();
   const bool typed_ahead = next_key_ && next_key_->kind == ScriptStep::Kind::Ahead;
-  // A scripted key needs a poll that found the buffer empty; typed-ahead keys do not.
-  if (next_key_ && !typed_ahead && !last_poll_empty_) {
-    last_poll_empty_ = true;
-    return "";
-  }
+  // A scripted key is typed while the program waits for one; typed-ahead keys are there anyway.
+  if (!typed_ahead && !wait) return "";
   while (!shots_due_.empty()) {
     take_shot(shots_due_.front());
     shots_due_.pop_front();
@@ -226,7 +223,6 @@ std::string KeyScript::Poll(const ShotTaker& take_shot) {
     std::cerr << "dropline: key script exhausted" << std::endl;
     throw ProgramExit{kScriptExhaustedStatus};
   }
-  last_poll_empty_ = false;
   std::string key = std::move(next_key_->text);
   next_key_.reset();
   return key;

@@ -103,8 +103,8 @@ class ScriptSteps {
 };
 
 // Hands the script's keys to a polling program as a person at the keyboard would: a scripted key
-// arrives only after the program has polled and found the buffer empty (so flushing loops end),
-// typed-ahead keys are there at once.
+// arrives only while the program waits for one (so loops that empty the keyboard end), typed-ahead
+// keys are there at once.
 class KeyScript {
  public:
   using ShotTaker = std::function<void(const std::string& path)>;
@@ -114,11 +114,13 @@ class KeyScript {
   KeyScript(std::string_view text, const std::string& script_name)
       : KeyScript(ScriptLineReader(std::string(text), script_name)) {}
 
-  // The answer to one poll: a key string or "". The shots due before the key that this poll
-  // delivers are taken first. When the script is used up and the buffer is empty, prints
-  // "dropline: key script exhausted" on stderr and throws ProgramExit{3}. Reads the script only
-  // as far as the next key, and throws the FatalError of ScriptSteps::Next for a bad line there.
-  std::string Poll(const ShotTaker& take_shot);
+  // The answer to one poll: a key string or "". A poll that does not wait gets only a key typed
+  // ahead; one that waits gets the next scripted key. The shots due before the key that this
+  // poll delivers are taken first. When the script is used up and the program waits, takes the
+  // shots left, prints "dropline: key script exhausted" on stderr and throws ProgramExit{3}.
+  // Reads the script only as far as the next key, and throws the FatalError of
+  // ScriptSteps::Next for a bad line there.
+  std::string Poll(bool wait, const ShotTaker& take_shot);
 
  private:
   // Reads on to the next key, keeping the shots before it; next_key_ stays empty at the end.
@@ -128,7 +130,6 @@ class KeyScript {
   std::deque<std::string> shots_due_;   // the shot files before next_key_
   std::optional<ScriptStep> next_key_;  // the next key or typed-ahead key, once read
   bool used_up_ = false;
-  bool last_poll_empty_ = false;
 };
 
 }  // namespace platform

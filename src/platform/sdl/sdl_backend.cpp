@@ -1,26 +1,34 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/errors.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
+#include "platform/posix_file.h"
 #include "platform/sdl/cp437.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/square_wave.h"
+#include "platform/sdl/window_picture.h"
 #include "platform/window_icon.h"
 
 namespace platform {
@@ -32,24 +40,17 @@ using std::chrono::milliseconds;
 constexpr const char* kWindowTitle = "Dropline";
 constexpr int kDefaultWindowWidth = 1280;
 constexpr int kDefaultWindowHeight = 960;
-// The picture fills a 4:3 area, as the 640 x 350 EGA screen did on a 4:3 monitor.
-constexpr int kLogicalWidth = 640;
-constexpr int kLogicalHeight = 480;
 // A new window takes at most this share of the usable desktop.
 constexpr double kMaxDesktopShare = 0.9;
 
 constexpr int kFallbackRefreshHz = 60;
-// A poll that finds no key waits up to one display frame for one. Once nothing has happened for
-// a while (no event, no new picture), it waits longer: then only a key can change anything, and
-// a key ends the wait at once, so the game behaves the same and the idle process wakes 10 times
-// a second instead of 60.
-constexpr auto kIdleAfter = std::chrono::seconds(1);
-constexpr auto kIdlePollWait = milliseconds(100);
 constexpr auto kHoldFrameTime = milliseconds(40);
 // Clock readings closer together than this are a busy wait (the game watching the clock).
 constexpr auto kBusyClockGap = milliseconds(2);
-// How often a foreground tune's end is looked for.
+// How often a foreground tune's end is looked for once it should have sounded.
 constexpr auto kSoundPollTime = milliseconds(5);
+// How much later a device still playing past its tones' estimated end is looked at again.
+constexpr auto kSoundLateCheck = milliseconds(500);
 
 // The BIOS keyboard buffer holds 15 keys; further keys are dropped.
 constexpr std::size_t kKeyBufferSize = 15;
@@ -63,12 +64,6 @@ constexpr auto kAudioIdleClose = std::chrono::seconds(3);
 
 struct WindowDeleter {
   void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
-};
-struct RendererDeleter {
-  void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
-};
-struct TextureDeleter {
-  void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
 };
 struct SurfaceDeleter {
   void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
@@ -161,32 +156,35 @@ class Speaker {
   // Opens the device at the first tune, so a game that plays none has no audio thread.
   void Queue(const std::vector<Note>& notes) {
     if (!tried_to_open_) Open();
-    if (device_ != 0) {
-      wave_.Queue(notes);
-      busy_until_checked_ = true;
-      return;
-    }
+    if (device_ != 0) wave_.Queue(notes);
     double total_ms = 0;
     for (const Note& note : notes) total_ms += std::max(0.0, note.duration_ms);
-    const auto now = SteadyClock::now();
-    silent_until_ =
-        std::max(silent_until_, now) + std::chrono::duration_cast<SteadyClock::duration>(
-                                           std::chrono::duration<double, std::milli>(total_ms));
+    sounding_until_ =
+        std::max(sounding_until_, SteadyClock::now()) +
+        std::chrono::duration_cast<SteadyClock::duration>(
+            std::chrono::duration<double, std::milli>(total_ms));
   }
 
   bool Idle() const {
     if (device_ != 0) return wave_.Idle();
-    return SteadyClock::now() >= silent_until_;
+    return SteadyClock::now() >= sounding_until_;
+  }
+  // When the queued tones should have sounded.
+  SteadyClock::time_point sounding_until() const { return sounding_until_; }
+
+  // When CloseWhenQuiet has something to do: an open device closes a while after its last tone,
+  // so the waiting game needs no wake-up for sound before then.
+  std::optional<SteadyClock::time_point> NextCheck() const {
+    if (device_ == 0) return std::nullopt;
+    const auto close_at = sounding_until_ + kAudioIdleClose;
+    // The device's clock may run behind the estimate: look again a little later.
+    return std::max(close_at, SteadyClock::now() + kSoundLateCheck);
   }
 
   // Closes the device once it has been quiet for a while; called from the game's thread.
   void CloseWhenQuiet() {
-    if (device_ == 0) return;
-    const auto now = SteadyClock::now();
-    if (busy_until_checked_ || !wave_.Idle()) {
-      busy_until_checked_ = false;
-      quiet_since_ = now;
-    } else if (now - quiet_since_ >= kAudioIdleClose) {
+    if (device_ == 0 || !wave_.Idle()) return;
+    if (SteadyClock::now() >= sounding_until_ + kAudioIdleClose) {
       Close();
       tried_to_open_ = false;
     }
@@ -236,62 +234,86 @@ class Speaker {
   SDL_AudioDeviceID device_ = 0;
   bool tried_to_open_ = false;
   bool audio_initialised_ = false;
-  bool busy_until_checked_ = false;  // tones queued since CloseWhenQuiet last looked
-  SteadyClock::time_point quiet_since_{};
-  SteadyClock::time_point silent_until_{};
+  SteadyClock::time_point sounding_until_{};
+};
+
+// Wakes the window's wait for events when a stop signal arrives. The wait does not end for a
+// signal by itself, and a signal handler may not talk to SDL, so the handler writes a byte into
+// a pipe and a thread that sleeps on the pipe turns it into an SDL event.
+class SignalWakeup {
+ public:
+  SignalWakeup() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    read_end_ = UniqueFd(fds[0]);
+    write_end_ = UniqueFd(fds[1]);
+    ::fcntl(write_end_.get(), F_SETFL, O_NONBLOCK);
+    event_type_ = SDL_RegisterEvents(1);
+    if (event_type_ == static_cast<Uint32>(-1)) return;
+    thread_ = std::thread([this] { Watch(); });
+    SetInterruptWakeDescriptor(write_end_.get());
+  }
+  ~SignalWakeup() {
+    SetInterruptWakeDescriptor(-1);
+    if (thread_.joinable()) {
+      stopping_ = true;
+      const char byte = 0;
+      [[maybe_unused]] const ssize_t written = ::write(write_end_.get(), &byte, 1);
+      thread_.join();
+    }
+  }
+  SignalWakeup(const SignalWakeup&) = delete;
+  SignalWakeup& operator=(const SignalWakeup&) = delete;
+
+ private:
+  void Watch() {
+    for (;;) {
+      char byte = 0;
+      const ssize_t got = ::read(read_end_.get(), &byte, 1);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0 || stopping_) return;
+      SDL_Event event{};
+      event.type = event_type_;
+      SDL_PushEvent(&event);
+    }
+  }
+
+  UniqueFd read_end_;
+  UniqueFd write_end_;
+  Uint32 event_type_ = static_cast<Uint32>(-1);
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
 };
 
 class SdlBackend final : public Backend {
  public:
   SdlBackend() : library_(std::make_unique<SdlLibrary>()) {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour: sharp pixels
-    // A 640 x 350 picture that changes only on a move needs no GPU: SDL's software renderer,
-    // drawing straight into the window, starts in a fraction of the time and memory that
-    // loading an OpenGL driver takes. SDL_RENDER_DRIVER in the environment still wins.
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    // The window's own surface is drawn into directly, never through a renderer's texture.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     SDL_SetHint(SDL_HINT_APP_NAME, kWindowTitle);
     const auto [width, height] = InitialWindowSize();
+    // Hidden until the program shows its first complete picture: nobody sees a black window or
+    // a half-drawn one.
     window_.reset(SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   width, height, SDL_WINDOW_RESIZABLE));
+                                   width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
     if (!window_) ThrowNoWindow();
     ShowWindowIcon(window_.get());
-    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-    if (!renderer_) ThrowNoWindow();
-    if (SDL_RenderSetLogicalSize(renderer_.get(), kLogicalWidth, kLogicalHeight) != 0) {
-      ThrowNoWindow();
-    }
-    CreateTexture();
+    picture_ = std::make_unique<WindowPicture>(window_.get());
     frame_time_ = FrameTime();
-    pixels_.assign(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
-    for (std::size_t i = 0; i < kEgaPalette.size(); ++i) {
-      const Rgb c = kEgaPalette[i];
-      palette_[i] = (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | Uint32{c.b};
-    }
     SDL_StartTextInput();
-    show_pending_ = true;  // a black window until the game presents its first picture
   }
 
   ~SdlBackend() override { Shutdown(); }
 
   void Present(const Page& page) override {
-    for (std::size_t i = 0; i < page.size(); ++i) pixels_[i] = palette_[page[i] & 0x0F];
-    show_pending_ = true;
-    last_activity_ = SteadyClock::now();
+    picture_->Take(page);
     ShowIfDue();
   }
 
-  std::string PollKey() override {
+  std::string PollKey(KeyWait wait) override {
     HandleWaitingEvents();
-    ShowIfDue();
-    if (speaker_) speaker_->CloseWhenQuiet();
-    if (keys_.empty()) {
-      const auto now = SteadyClock::now();
-      const auto wait = now - last_activity_ >= kIdleAfter
-                            ? std::chrono::duration_cast<SteadyClock::duration>(kIdlePollWait)
-                            : frame_time_;
-      WaitUntil(now + wait, [this] { return !keys_.empty(); });
+    if (keys_.empty() && wait == KeyWait::kUntilKey) {
+      WaitUntil(std::nullopt, [this] { return !keys_.empty(); });
     }
     if (keys_.empty()) return "";
     std::string key = std::move(keys_.front());
@@ -303,6 +325,7 @@ class SdlBackend final : public Backend {
     if (!speaker_) return;
     speaker_->Queue(notes);
     if (background) return;
+    WaitUntil(speaker_->sounding_until(), nullptr);
     while (!speaker_->Idle() && PendingInterrupt() == 0) {
       WaitUntil(SteadyClock::now() + kSoundPollTime, nullptr);
     }
@@ -321,27 +344,23 @@ class SdlBackend final : public Backend {
       reading = LocalClockNow();
     } else {
       HandleWaitingEvents();
-      ShowIfDue();
     }
-    if (speaker_) speaker_->CloseWhenQuiet();
     last_clock_reading_ = SteadyClock::now();
     return reading;
   }
 
-  void HoldFrame() override {
-    if (!window_) return;
-    if (show_pending_) {
-      WaitUntil(next_show_, nullptr);
-      Show();
-    }
-    WaitUntil(SteadyClock::now() + kHoldFrameTime, nullptr);
+  void HoldFrame() override { ShowAndSleep(kHoldFrameTime); }
+
+  void Pause(double seconds) override {
+    ShowAndSleep(std::chrono::duration_cast<SteadyClock::duration>(
+        std::chrono::duration<double>(std::max(0.0, seconds))));
   }
 
   void Shutdown() override {
     speaker_.reset();
+    wakeup_.reset();
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_StopTextInput();
-    texture_.reset();
-    renderer_.reset();
+    picture_.reset();
     window_.reset();
     library_.reset();
   }
@@ -368,34 +387,41 @@ class SdlBackend final : public Backend {
     return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::seconds(1)) / refresh_hz;
   }
 
-  void CreateTexture() {
-    texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_XRGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight));
-    if (!texture_) ThrowNoWindow();
+  // Shows what is pending now, then lets `time` pass.
+  void ShowAndSleep(SteadyClock::duration time) {
+    if (!window_) return;
+    if (picture_->pending()) {
+      WaitUntil(next_show_, nullptr);
+      Show();
+    }
+    WaitUntil(SteadyClock::now() + time, nullptr);
   }
 
   // Puts the latest picture in the window: at most once per display frame.
   void ShowIfDue() {
-    if (show_pending_ && SteadyClock::now() >= next_show_) Show();
+    if (picture_ && picture_->pending() && SteadyClock::now() >= next_show_) Show();
   }
 
   void Show() {
-    if (!renderer_) return;
-    SDL_UpdateTexture(texture_.get(), nullptr, pixels_.data(),
-                      kScreenWidth * static_cast<int>(sizeof(Uint32)));
-    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
-    SDL_RenderClear(renderer_.get());
-    const SDL_Rect picture{0, 0, kLogicalWidth, kLogicalHeight};
-    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &picture);
-    SDL_RenderPresent(renderer_.get());
-    show_pending_ = false;
+    if (!window_ || !picture_) return;
+    if (!window_shown_) {
+      // The picture is scaled while the window is still hidden, then the window appears with
+      // it. Its first exposure comes with the mapping: taken now, it costs no second drawing.
+      picture_->Show();
+      SDL_ShowWindow(window_.get());
+      window_shown_ = true;
+      HandleWaitingEvents();
+      picture_->Resend();
+    } else {
+      picture_->Show();
+    }
     next_show_ = SteadyClock::now() + frame_time_;
   }
 
   void ToggleFullScreen() {
     const bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    show_pending_ = true;
+    picture_->Invalidate();
   }
 
   void AddKey(std::string key) {
@@ -403,7 +429,6 @@ class SdlBackend final : public Backend {
   }
 
   void HandleEvent(const SDL_Event& event) {
-    last_activity_ = SteadyClock::now();
     switch (event.type) {
       case SDL_QUIT:
         throw ProgramExit{0};  // the window was closed: end at once, writing nothing
@@ -421,18 +446,12 @@ class SdlBackend final : public Backend {
         for (const char c : Cp437FromUtf8(event.text.text)) AddKey(std::string(1, c));
         return;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-            event.window.event == SDL_WINDOWEVENT_RESTORED) {
-          show_pending_ = true;
+        // Only a window that shows the game's picture has one to put back.
+        if (window_shown_ && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                              event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                              event.window.event == SDL_WINDOWEVENT_RESTORED)) {
+          picture_->Invalidate();
         }
-        return;
-      case SDL_RENDER_DEVICE_RESET:
-        CreateTexture();
-        show_pending_ = true;
-        return;
-      case SDL_RENDER_TARGETS_RESET:
-        show_pending_ = true;
         return;
       default:
         return;
@@ -444,39 +463,48 @@ class SdlBackend final : public Backend {
     while (SDL_PollEvent(&event) != 0) HandleEvent(event);
   }
 
-  // Handles events until `deadline`, or until `done` says so after an event; shows a pending
-  // picture when its frame comes. Sleeps in between.
-  void WaitUntil(SteadyClock::time_point deadline, const std::function<bool()>& done) {
+  // Handles events until `deadline` (none: for as long as it takes), or until `done` says so
+  // after an event; shows a pending picture when its frame comes and closes the audio device
+  // when its time comes. Sleeps in between, waking only for those and for events.
+  void WaitUntil(std::optional<SteadyClock::time_point> deadline,
+                 const std::function<bool()>& done) {
     for (;;) {
       HandleWaitingEvents();
       ShowIfDue();
+      if (speaker_) speaker_->CloseWhenQuiet();
       if (done && done()) return;
       if (PendingInterrupt() != 0) return;  // the caller ends the run
       const auto now = SteadyClock::now();
-      if (now >= deadline) return;
-      auto wake = deadline;
-      if (show_pending_) wake = std::min(wake, next_show_);
-      const auto wait_ms = std::chrono::ceil<milliseconds>(wake - now).count();
-      SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<long long>(wait_ms, 1))) != 0) {
-        HandleEvent(event);
+      if (deadline && now >= *deadline) return;
+      std::optional<SteadyClock::time_point> wake = deadline;
+      auto earliest = [&wake](SteadyClock::time_point t) { wake = wake ? std::min(*wake, t) : t; };
+      if (picture_ && picture_->pending()) earliest(next_show_);
+      if (speaker_) {
+        if (const auto check = speaker_->NextCheck()) earliest(*check);
       }
+      SDL_Event event;
+      int got = 0;
+      if (wake) {
+        const auto wait_ms = std::chrono::ceil<milliseconds>(*wake - now).count();
+        got = SDL_WaitEventTimeout(&event, static_cast<int>(std::clamp<long long>(
+                                               wait_ms, 1, std::numeric_limits<int>::max())));
+      } else {
+        got = SDL_WaitEvent(&event);
+      }
+      if (got != 0) HandleEvent(event);
     }
   }
 
   std::unique_ptr<SdlLibrary> library_;
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
-  std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
-  std::unique_ptr<SDL_Texture, TextureDeleter> texture_;
+  std::unique_ptr<WindowPicture> picture_;
   std::unique_ptr<Speaker> speaker_ = std::make_unique<Speaker>();
-  std::array<Uint32, 16> palette_{};
-  std::vector<Uint32> pixels_;  // page 0 as XRGB, waiting to be shown
-  bool show_pending_ = false;
+  std::unique_ptr<SignalWakeup> wakeup_ = std::make_unique<SignalWakeup>();
+  bool window_shown_ = false;
   SteadyClock::time_point next_show_{};
   SteadyClock::duration frame_time_{};
   SteadyClock::time_point last_clock_reading_{};
-  SteadyClock::time_point last_activity_ = SteadyClock::now();  // last event or new picture
-  std::deque<std::string> keys_;                                // the keyboard buffer
+  std::deque<std::string> keys_;  // the keyboard buffer
 };
 
 }  // namespace
