@@ -1,8 +1,5 @@
 #include "platform/installed_drive.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -12,6 +9,7 @@
 #include "platform/dos_drive.h"
 #include "platform/dos_errors.h"
 #include "platform/errors.h"
+#include "platform/user_directories.h"
 
 #ifndef DROPLINE_DATA_FROM_BIN
 #define DROPLINE_DATA_FROM_BIN "../share/dropline"
@@ -27,14 +25,6 @@ constexpr const char* kFirstPicture = "BOARD.001";
 
 [[noreturn]] void ThrowFileError(const std::error_code& error, const fs::path& path) {
   ThrowDosError(error.value(), path.string(), false);
-}
-
-std::string HomeDirectory() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') return home;
-  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-    return entry->pw_dir;
-  }
-  throw FatalError{"Path not found", "$HOME"};
 }
 
 // Links `from` to `to` unless the drive holds something of that name already.
@@ -67,12 +57,9 @@ std::optional<fs::path> ShippedDataDirectory() {
 
 // The user's own drive: $XDG_DATA_HOME/dropline, or ~/.local/share/dropline.
 fs::path UserDrive() {
-  const char* data_home = std::getenv("XDG_DATA_HOME");
-  // A relative XDG_DATA_HOME is to be ignored, as the base directory rules say.
-  const fs::path base = data_home != nullptr && *data_home == '/'
-                            ? fs::path(data_home)
-                            : fs::path(HomeDirectory()) / ".local" / "share";
-  return base / kDriveName;
+  const std::optional<fs::path> base = UserBaseDirectory("XDG_DATA_HOME", fs::path(".local") / "share");
+  if (!base) throw FatalError{"Path not found", "$HOME"};
+  return *base / kDriveName;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/posix_file.h"
+#include "platform/sdl/compose_cache.h"
 #include "platform/sdl/cp437.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/square_wave.h"
@@ -122,6 +123,7 @@ class SdlLibrary {
     // SIGTERM, SIGINT and SIGHUP are the program's own (interrupts.h): they end the run the
     // normal way, with the screenshot saved, rather than as a closed window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    OfferComposeCache();
     const char* requested = std::getenv("SDL_VIDEODRIVER");
     if (requested == nullptr || *requested == '\0') {
       // Left to itself SDL tries every driver it has: a Wayland driver without a session to
