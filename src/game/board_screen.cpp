@@ -48,3 +48,8 @@ void DrawGlyphText(std::string_view text, int x, int y) {
     PutImage(glyph_x, y, *GlyphSet, first_word);
   }
 }
+
+void FillCell(int row, int column, int colour) {
+  const auto [x, y] = CellCentre(row, column);
+  FloodFill(x, y, colour, kHoleBorderColour);
+}

@@ -24,3 +24,6 @@ void ReleaseGlyphSet();
 // The capital letters of the text in glyphs, the first with its top-left corner at (x, y), one
 // character every kGlyphAdvance pixels; other characters leave their place empty.
 void DrawGlyphText(std::string_view text, int x, int y);
+
+// Fills the hole of a cell with the colour, up to the hole's ring.
+void FillCell(int row, int column, int colour);

@@ -19,11 +19,6 @@ namespace {
 
 constexpr int kPointerImageWords = 1000;
 
-void FillCell(int row, int column, int colour) {
-  const auto [x, y] = CellCentre(row, column);
-  FloodFill(x, y, colour, kHoleBorderColour);
-}
-
 bool CurrentPlayerHasASlot() {
   return CurrentPlayer >= 1 && CurrentPlayer <= 4;
 }

@@ -28,9 +28,7 @@ std::string CommandLineTextFrom(int argc, const char* const argv[]) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
-  const std::size_t first = tail.find_first_not_of(' ');
-  tail = first == std::string::npos ? std::string() : tail.substr(first);
-  return AsciiUpperCased(tail);
+  return AsciiUpperCased(WithoutLeadingSpaces(tail));
 }
 
 void StartUp(const std::string& commandLine) {

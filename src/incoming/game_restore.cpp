@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/board_geometry.h"
+#include "game/board_screen.h"
 #include "game/game_state.h"
 #include "incoming/incoming_state.h"
 #include "incoming/message_text.h"
@@ -15,11 +16,6 @@
 namespace {
 
 constexpr int kLastMoveRingRadius = 3;
-
-void FillCell(int row, int column, int colour) {
-  const auto [x, y] = CellCentre(row, column);
-  FloodFill(x, y, colour, kHoleBorderColour);
-}
 
 // The empty cells at the top of the column: 8 for an empty column, 0 for a full one.
 int FreeCellsAtTop(int column) {

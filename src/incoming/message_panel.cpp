@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "game/game_state.h"
 #include "incoming/incoming_file.h"
@@ -35,17 +36,6 @@ std::string_view TitleFor(std::string_view mode) {
   return {};
 }
 
-std::string_view WithoutLeadingSpaces(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string_view() : text.substr(first);
-}
-
-std::string_view WithoutSpacesAtEnds(std::string_view text) {
-  text = WithoutLeadingSpaces(text);
-  const std::size_t last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-}
-
 bool ShownToLocalUser(std::string_view addressee) {
   return RightTrimmed(addressee) == kAllPlayers || IsLocalUser(addressee);
 }
@@ -72,10 +62,10 @@ void ShowMessagesOf(int i) {
   const int n = DigitsValue(MessageLine(i));
   for (int k = 1; k <= n && i + 3 * k - 1 <= MessageLineCount; ++k) {
     if (!ShownToLocalUser(MessageLine(i + 3 * k - 1))) continue;
-    const std::string_view body = WithoutSpacesAtEnds(MessageLine(i + 3 * k));
+    std::string body = RightTrimmed(WithoutLeadingSpaces(MessageLine(i + 3 * k)));
     if (body.empty()) continue;
     // Rows beyond the last text row are written on the last row, as the text screen does.
-    PrintMessage(std::string(body), row);
+    PrintMessage(std::move(body), row);
     row += 3;
   }
 }

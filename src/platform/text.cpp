@@ -7,6 +7,11 @@ std::string RightTrimmed(std::string_view text) {
   return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
 }
 
+std::string_view WithoutLeadingSpaces(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
+
 std::string PaddedOrCut(std::string_view text, std::size_t width, char pad) {
   std::string result(text.substr(0, std::min(text.size(), width)));
   result.resize(width, pad);

@@ -10,6 +10,8 @@
 
 // The text without its trailing spaces (only spaces: NUL and other blanks stay).
 std::string RightTrimmed(std::string_view text);
+// The text without its leading spaces (only spaces), as a view of the same bytes.
+std::string_view WithoutLeadingSpaces(std::string_view text);
 
 // The text cut to `width` bytes, or padded with `pad` up to it.
 std::string PaddedOrCut(std::string_view text, std::size_t width, char pad = ' ');

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -29,6 +28,7 @@
 #include "platform/sdl/cp437.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/square_wave.h"
+#include "platform/sdl/unique_surface.h"
 #include "platform/sdl/window_picture.h"
 #include "platform/window_icon.h"
 
@@ -66,9 +66,6 @@ constexpr auto kAudioIdleClose = std::chrono::seconds(3);
 struct WindowDeleter {
   void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
 };
-struct SurfaceDeleter {
-  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
 
 // Gives the window the icon of WindowIcon(), if one was set. A window that cannot take it
 // (SDL could not make the surface) goes without: an icon is no reason to stop the game.
@@ -80,7 +77,7 @@ void ShowWindowIcon(SDL_Window* window) {
   }
   constexpr int kBitsPerPixel = 32;
   std::vector<std::uint32_t> argb = IconArgbPixels(*icon);
-  const std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(SDL_CreateRGBSurfaceWithFormatFrom(
+  const UniqueSurface surface(SDL_CreateRGBSurfaceWithFormatFrom(
       argb.data(), icon->width, icon->height, kBitsPerPixel,
       icon->width * static_cast<int>(sizeof(std::uint32_t)), SDL_PIXELFORMAT_ARGB8888));
   if (surface) SDL_SetWindowIcon(window, surface.get());  // SDL keeps a copy

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ega_screen.h"
+#include "platform/sdl/unique_surface.h"
 
 namespace platform {
 
@@ -60,10 +61,6 @@ class WindowPicture {
  private:
   void Draw(SDL_Surface* surface, const PageArea& area);
 
-  struct SurfaceDeleter {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-  };
-
   SDL_Window* window_;
   Page latest_{};
   std::optional<PageArea> changed_;  // since the last Show
@@ -73,7 +70,7 @@ class WindowPicture {
   Uint32 surface_format_ = 0;
   std::array<Uint32, 16> colours_{};  // the palette in the surface's format
   // A window surface that is not 32 bits a pixel is drawn into through this one.
-  std::unique_ptr<SDL_Surface, SurfaceDeleter> canvas_;
+  UniqueSurface canvas_;
 };
 
 }  // namespace platform
