@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -46,8 +45,6 @@ constexpr double kMaxDesktopShare = 0.9;
 
 constexpr int kFallbackRefreshHz = 60;
 constexpr auto kHoldFrameTime = milliseconds(40);
-// Clock readings closer together than this are a busy wait (the game watching the clock).
-constexpr auto kBusyClockGap = milliseconds(2);
 // How often a foreground tune's end is looked for once it should have sounded.
 constexpr auto kSoundPollTime = milliseconds(5);
 // How much later a device still playing past its tones' estimated end is looked at again.
@@ -331,21 +328,8 @@ class SdlBackend final : public Backend {
   }
 
   ClockReading ReadClock() override {
-    const auto now = SteadyClock::now();
-    ClockReading reading = LocalClockNow();
-    if (now - last_clock_reading_ < kBusyClockGap) {
-      // The game's clock only moves on timer ticks, so a busy reader sees nothing new before
-      // the next one: sleep until then (handling events), instead of spinning.
-      const double seconds = reading.seconds_since_midnight;
-      const double next_tick = (std::floor(seconds * kPitTicksPerSecond) + 1) / kPitTicksPerSecond;
-      const auto until_tick = std::chrono::duration<double>(next_tick - seconds);
-      WaitUntil(now + std::chrono::duration_cast<SteadyClock::duration>(until_tick), nullptr);
-      reading = LocalClockNow();
-    } else {
-      HandleWaitingEvents();
-    }
-    last_clock_reading_ = SteadyClock::now();
-    return reading;
+    HandleWaitingEvents();
+    return LocalClockNow();
   }
 
   void HoldFrame() override { ShowAndSleep(kHoldFrameTime); }
@@ -502,7 +486,6 @@ class SdlBackend final : public Backend {
   bool window_shown_ = false;
   SteadyClock::time_point next_show_{};
   SteadyClock::duration frame_time_{};
-  SteadyClock::time_point last_clock_reading_{};
   std::deque<std::string> keys_;  // the keyboard buffer
 };
 
