@@ -3,7 +3,7 @@
 #include "config/config_file.h"
 #include "game/game_state.h"
 #include "incoming/incoming_state.h"
-#include "outgoing/player_panel.h"
+#include "outgoing/outgoing_state.h"
 #include "platform/program.h"
 #include "widgets/line_editor.h"
 

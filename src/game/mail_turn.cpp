@@ -5,10 +5,14 @@
 #include "game/chooser.h"
 #include "game/driver.h"
 #include "game/game_state.h"
+#include "game/rules.h"
 #include "incoming/incoming_file.h"
 #include "incoming/incoming_state.h"
+#include "outgoing/message_composer.h"
+#include "outgoing/player_panel.h"
 #include "platform/colours.h"
 #include "platform/screen.h"
+#include "platform/text.h"
 #include "widgets/prompt_box.h"
 
 namespace {
@@ -30,6 +34,40 @@ void ShowResult(const std::string& sender) {
   }
 }
 
+// The local user's one move, its outcome announced and handed to the composer. Esc in the
+// chooser or a full column ends the run with nothing written.
+void MakeMove() {
+  ReadLocalUserName();
+  PromptBox(RightTrimmed(LocalUserName) + " please make your move.", kYellow);
+  ShowTurnMarker();
+  CurrentColumn = 1;
+  ChooseColumn();
+  if (CurrentColumn < 1 || CurrentColumn > kBoardColumns) return;
+  CurrentRow = FindLandingRow(CurrentColumn);
+  if (CurrentRow == 0) return;
+
+  const std::size_t slot = static_cast<std::size_t>(CurrentPlayer);
+  AnimateDrop(CurrentColumn, CurrentRow, PlayerTable.colour[slot]);
+  PlacePiece(CurrentRow, CurrentColumn, CurrentPlayer);
+  CheckWin(CurrentRow, CurrentColumn, CurrentPlayer);
+  CopyPage(0, 1);
+  // The 80th piece that completes a line is a win, not a full board.
+  if (WinFlag == kWon) {
+    PlayTune(kWinTune);
+    HighlightWin();
+    PromptBox("Game over.  " + RightTrimmed(PlayerTable.name[slot]) + " won.  Press any key",
+              kYellow);
+    ComposeOutgoingGame(ModeLetter, kWinResult, 1);
+  } else if (PieceCount == kBoardCells) {
+    PlayTune(kFullBoardTune);
+    PromptBox("Game over.  Nobody has won, press any key.", kYellow);
+    ComposeOutgoingGame(ModeLetter, kBoardFullResult, 0);
+  } else {
+    PromptBox("Nobody has won yet, press any key.", kYellow);
+    ComposeOutgoingGame(ModeLetter, kNextPersonResult, 0);
+  }
+}
+
 }  // namespace
 
 void TakeMailTurn() {
@@ -40,7 +78,7 @@ void TakeMailTurn() {
   } else if (ModeLetter == "R") {
     ShowResult(sender);
   } else if (ModeLetter == "P") {
-    PromptBox("Mail moves are not built yet, press any key", kYellow);
+    MakeMove();
   }
   EndProgram();
 }

@@ -32,18 +32,21 @@ bool Contains(std::string_view field, std::string_view keyword) {
   return field.find(keyword) != std::string_view::npos;
 }
 
-int LastMoveColumn(std::string_view field) {
-  std::string_view rest = field.substr(std::min(field.size(), kLastMoveKeyword.size()));
-  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+int DecimalValue(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   bool negative = false;
-  if (!rest.empty() && (rest.front() == '-' || rest.front() == '+')) {
-    negative = rest.front() == '-';
-    rest.remove_prefix(1);
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
   }
   int value = 0;
-  for (const char c : rest) {
+  for (const char c : text) {
     if (!IsDigit(c)) break;
     value = AddDigit(value, c);
   }
   return negative ? -value : value;
+}
+
+int LastMoveColumn(std::string_view field) {
+  return DecimalValue(field.substr(std::min(field.size(), kLastMoveKeyword.size())));
 }

@@ -26,6 +26,10 @@ bool IsMessField(std::string_view field);
 
 bool Contains(std::string_view field, std::string_view keyword);
 
-// The column of a LASTMOVE field: the decimal number after its first nine characters (leading
-// blanks and a sign allowed, digits up to the first other character); 0 when there is none.
+// The decimal number at the start of the text, as BASIC's VAL reads it: leading blanks and a
+// sign allowed, digits up to the first other character; 0 when there is none. Beyond the 16-bit
+// range it gives -32767 or 32767.
+int DecimalValue(std::string_view text);
+
+// The column of a LASTMOVE field: the decimal number after its first nine characters.
 int LastMoveColumn(std::string_view field);

@@ -4,7 +4,6 @@
 #include "game/board_geometry.h"
 #include "game/board_screen.h"
 #include "game/game_state.h"
-#include "outgoing/outgoing_file.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 
@@ -30,11 +29,6 @@ std::string FaceBaseName(const std::string& name) {
 }
 
 }  // namespace
-
-void ResetOutgoingState() {
-  LocalUserName = std::string(kNameWidth, ' ');
-  OutRecord = FixedRecord(kOutgoingRecordLength);
-}
 
 bool IsLocalUser(std::string_view name) {
   const std::string local = RightTrimmed(LocalUserName);

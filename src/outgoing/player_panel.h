@@ -18,7 +18,3 @@ void ReadLocalUserName();
 // The name, right-trimmed, is the local user's, compared exactly. Nobody is the local user while
 // the configuration names none: an empty name would otherwise match every empty player slot.
 bool IsLocalUser(std::string_view name);
-
-// The start-up values of this subsystem's shared state: `LocalUserName` 25 spaces, the
-// outgoing record all spaces.
-void ResetOutgoingState();

@@ -44,6 +44,14 @@ std::string DateText() {
   return text;
 }
 
+std::string TimeText() {
+  const double seconds = platform::ActiveBackend().ReadClock().seconds_since_midnight;
+  const int whole = static_cast<int>(std::floor(seconds)) % static_cast<int>(platform::kSecondsPerDay);
+  char text[40];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", whole / 3600, whole / 60 % 60, whole % 60);
+  return text;
+}
+
 void HoldFrame() {
   platform::EndRunIfInterrupted();
   platform::PresentIfChanged();

@@ -8,6 +8,9 @@ float SecondsSinceMidnight();
 // The local date as the DOS DATE$ gives it: "MM-DD-YYYY".
 std::string DateText();
 
+// The local time of day as the DOS TIME$ gives it: "HH:MM:SS", 24-hour clock.
+std::string TimeText();
+
 // Shows page 0 now and keeps it on screen for a moment (one step of an animation). The window
 // holds about 40 ms; headless runs hold nothing.
 void HoldFrame();

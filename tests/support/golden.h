@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/ega_screen.h"
 #include "platform/errors.h"
@@ -126,6 +127,36 @@ inline ::testing::AssertionResult RecordsEqual(std::string_view expected, std::s
   out << "first differing byte at offset " << first;
   if (expected.size() != actual.size()) {
     out << "\nlength differs: expected " << expected.size() << " bytes, got " << actual.size();
+  }
+  return ::testing::AssertionFailure() << out.str();
+}
+
+// Equal game message texts, or: the number of the first ":"-separated field that differs, with
+// both versions of it, and the field counts when they differ.
+inline ::testing::AssertionResult GameTextsEqual(std::string_view expected,
+                                                 std::string_view actual) {
+  if (expected == actual) return ::testing::AssertionSuccess();
+  auto split = [](std::string_view text) {
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t end = text.find(':', start);
+      fields.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+      if (end == std::string_view::npos) return fields;
+      start = end + 1;
+    }
+  };
+  const std::vector<std::string_view> want = split(expected);
+  const std::vector<std::string_view> got = split(actual);
+  std::size_t k = 0;
+  while (k < want.size() && k < got.size() && want[k] == got[k]) ++k;
+  auto field = [](const std::vector<std::string_view>& fields, std::size_t i) {
+    return i < fields.size() ? EscapedBytes(fields[i]) : std::string("(none)");
+  };
+  std::ostringstream out;
+  out << "field " << k + 1 << " differs: expected " << field(want, k) << ", got " << field(got, k);
+  if (want.size() != got.size()) {
+    out << "\nfield count differs: expected " << want.size() << ", got " << got.size();
   }
   return ::testing::AssertionFailure() << out.str();
 }

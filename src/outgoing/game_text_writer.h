@@ -1,0 +1,34 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Writing the game message text that goes out with a move: the fields in their order, joined by
+// ":", from the shared game state and the messages the local user wrote.
+
+// A message: three lines of exactly 40 characters, blank lines 40 spaces.
+inline constexpr int kMessageLineWidth = 40;
+using MessageBody = std::array<std::string, 3>;
+MessageBody BlankMessage();
+
+// Another player of the game, as the composer offers and addresses them.
+struct OtherPlayer {
+  std::string name;      // right-trimmed, then padded with spaces to 25 characters
+  std::string answered;  // "Y": may be sent a private message
+  MessageBody message;
+};
+
+// What the local user wrote: the message to all and one message per other player, in slot order.
+struct OutgoingMessages {
+  MessageBody toAll;
+  std::vector<OtherPlayer> otherPlayers;  // at most three
+};
+
+// The whole text: fields 1 and 2 and the move count (field 5) from `MessageLines`, then the date,
+// identifier and mode letter given, the message blocks (sender: the name of `CurrentPlayer`),
+// the players of slots 1..`PlayerCount` with their flags, the 80 cells of `Board`, the column
+// `CurrentColumn` and the end field. Not cut: the outgoing record cuts it at 1500.
+std::string AssembleGameText(const OutgoingMessages& messages, std::string_view date,
+                             std::string_view ident, std::string_view modeLetter);

@@ -1,0 +1,368 @@
+// The local user's turn of a mail game, run in-process from the incoming record to the outgoing
+// one: the move, the messages typed for the other players, and the whole text that goes out,
+// compared with texts written from the format.
+
+#include "outgoing/message_composer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "game/driver.h"
+#include "game/random.h"
+#include "outgoing/game_ident.h"
+#include "support/case_names.h"
+#include "support/game_test.h"
+#include "support/golden.h"
+#include "support/headless_session.h"
+#include "support/mail_records.h"
+#include "support/play_directory.h"
+#include "platform/text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mail_records::Body;
+using mail_records::GameText;
+using mail_records::Padded;
+
+const std::string kBlank = std::string(120, ' ');
+
+constexpr test_support::NamedField kOutgoingFields[] = {
+    {"text", 0, 1500}, {"name", 1500, 25}, {"kind", 1525, 1}};
+
+// The keys of a turn up to the composer: Enter at the message panel, any key at the move
+// prompt, Right to the column, Enter to drop, any key at the outcome.
+std::string KeysToMove(int column) {
+  std::string keys = "key Enter\nkey Enter\n";
+  for (int c = 1; c < column; ++c) keys += "key Right\n";
+  return keys + "key Enter\nkey Enter\n";
+}
+
+class ComposerTest : public test_support::GameTest {
+ protected:
+  fs::path Drex(const std::string& name) const { return play_ / ("DREX/" + name); }
+
+  // Runs a mail turn of `local` for the game `sender` sent, with `keys` from the message panel
+  // on; the status it ended with.
+  int RunTurn(const std::string& sender, const std::string& text, const std::string& local,
+              const std::string& keys) {
+    test_support::WriteWholeFile(Drex("DREX-IN.DAT"), mail_records::IncomingRecord(sender, text));
+    test_support::WriteWholeFile(Drex("DREX-CFG.DAT"), mail_records::LocalUserRecord(local));
+    test_support::HeadlessSession session(keys);
+    return test_support::RunUntilExit([] { StartUp("./"); });
+  }
+  std::string Outgoing() const { return test_support::ReadWholeFile(Drex("DREX-OUT.DAT")); }
+
+  test_support::PlayDirectory play_;
+};
+
+// The outgoing record of a text for the player `next`.
+std::string OutRecord(const std::string& text, const std::string& next, const std::string& kind) {
+  return Padded(text.substr(0, 1500), 1500) + Padded(next, 25) + kind;
+}
+
+// The first move of a new game: ANN (slot 1) against BOB, who started it, a piece in column 4
+// and a message to BOB. Date and identifier are made now; the move count starts at 1; BOB's
+// flag "N" becomes "Y" in a game of two.
+TEST_F(ComposerTest, TheFirstMoveOfANewGameIsWrittenFieldByField) {
+  GameText incoming;
+  incoming.origin_text = "LET US PLAY";
+  incoming.origin_name = "BOB";
+  incoming.date = "";
+  incoming.identifier = "";
+  incoming.moves = "";
+  incoming.mode = "P";
+  incoming.players = {{"ANN", 'Y'}, {"BOB", 'N'}};
+  incoming.last_move = "0";
+  const std::string keys = KeysToMove(4) +
+                           "key y\ntype Your move, Bob.\nkey Enter\nkey Enter\nkey Enter\nkey y\n";
+  ASSERT_EQ(RunTurn("BOB", mail_records::Text(incoming), "ANN", keys), 0);
+
+  const std::string record = Outgoing();
+  ASSERT_EQ(record.size(), 1526u);
+  // The identifier: the time of the virtual clock, which started at 12:00:00 and moves a tick
+  // per reading, and a number below 200000.
+  const std::string text = record.substr(0, 1500);
+  const std::size_t start = std::string("LET US PLAY:BOB:01-06-94:").size();
+  const std::string ident = text.substr(start, text.find(':', start) - start);
+  std::smatch parts;
+  ASSERT_TRUE(std::regex_match(ident, parts, std::regex(R"(12\.00\.[0-5][0-9]\.(0|[1-9][0-9]{0,5}))")))
+      << ident;
+  EXPECT_LT(std::stol(parts[1]), 200000);
+
+  std::string expected = "LET US PLAY:BOB:01-06-94:" + ident + ":1:P:MESS=2";
+  expected += ":ANN:ALL:" + kBlank;
+  expected += ":ANN:BOB:" + Padded("Your move, Bob.", 40) + std::string(80, ' ');
+  expected += ":PLAY=2:ANN:Y:BOB:Y";
+  expected += ":GAME=";
+  for (int cell = 1; cell <= 80; ++cell) expected += std::string(cell == 74 ? "1" : "0") + ":";
+  expected += "LASTMOVE=4:STOP";
+  EXPECT_TRUE(test_support::GameTextsEqual(expected, RightTrimmed(text)));
+  EXPECT_TRUE(test_support::RecordsEqual(OutRecord(expected, "BOB", "P"), record, kOutgoingFields));
+}
+
+struct TurnCase {
+  const char* what = "";
+  GameText incoming;
+  std::string sender;
+  std::string local;
+  std::string keys;  // from the message panel on
+  GameText outgoing;
+  std::string next;
+  std::string kind;
+};
+void PrintTo(const TurnCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+// A game of three in progress, BOB in slot 2 to move; everybody may be sent a message.
+GameText ThreePlayers() {
+  GameText game;
+  game.moves = "5";
+  game.mode = "P";
+  game.players = {{"ANN", 'Y'}, {"BOB", 'Y'}, {"CARL", 'Y'}};
+  game.messages = {{"ANN", "ALL", kBlank}, {"ANN", "BOB", Body("Go on.")}, {"ANN", "CARL", kBlank}};
+  game.board[7] = "1230000000";
+  game.board[6] = "1000000000";
+  game.last_move = "1";
+  return game;
+}
+
+TurnCase LocalUserInSlotTwo() {
+  TurnCase c;
+  c.what = "three players, the local user in slot 2";
+  c.incoming = ThreePlayers();
+  c.sender = "ANN";
+  c.local = "BOB";
+  // A message to all, typed, rejected and corrected from its first line: the second line keeps
+  // what was typed. Then one to ANN; none to CARL.
+  c.keys = KeysToMove(2) +
+           "key y\n"
+           "type Helo all\nkey Enter\ntype second line\nkey Enter\nkey Enter\nkey n\n"
+           "type Hello all\nkey Enter\nkey Enter\nkey Enter\nkey y\n"
+           "key y\ntype Only for Ann\nkey Enter\nkey Enter\nkey Enter\nkey y\n"
+           "key n\n";
+  c.outgoing = c.incoming;
+  c.outgoing.moves = "6";
+  c.outgoing.messages = {{"BOB", "ALL", Body("Hello all", "second line")},
+                         {"BOB", "ANN", Body("Only for Ann")},
+                         {"BOB", "CARL", kBlank}};
+  c.outgoing.board[6] = "1200000000";
+  c.outgoing.last_move = "2";
+  c.next = "CARL";
+  c.kind = "P";
+  return c;
+}
+
+// Four players, DORA in slot 4 to move: BOB's flag is "N", so he is not asked about and his
+// block is blank; the flags go out as they came; the game goes on to slot 1.
+TurnCase FlagNNotAsked() {
+  TurnCase c;
+  c.what = "four players, a flag N is not asked";
+  c.incoming.moves = "12";
+  c.incoming.mode = "P";
+  c.incoming.players = {{"ANN", 'Y'}, {"BOB", 'N'}, {"CARL", 'Y'}, {"DORA", 'N'}};
+  c.incoming.messages = {{"CARL", "ALL", kBlank},
+                         {"CARL", "ANN", kBlank},
+                         {"CARL", "BOB", kBlank},
+                         {"CARL", "DORA", kBlank}};
+  c.incoming.board[7] = "1234000000";
+  c.incoming.last_move = "4";
+  c.sender = "CARL";
+  c.local = "DORA";
+  c.keys = KeysToMove(10) + "key n\nkey n\nkey y\ntype Hi Carl\nkey Enter\nkey Enter\nkey Enter\nkey y\n";
+  c.outgoing = c.incoming;
+  c.outgoing.moves = "13";
+  c.outgoing.messages = {{"DORA", "ALL", kBlank},
+                         {"DORA", "ANN", kBlank},
+                         {"DORA", "BOB", kBlank},
+                         {"DORA", "CARL", Body("Hi Carl")}};
+  c.outgoing.board[7] = "1234000004";
+  c.outgoing.last_move = "10";
+  c.next = "ANN";
+  c.kind = "P";
+  return c;
+}
+
+// Two players, both flags "N" in the incoming game.
+GameText TwoPlayers(const std::string& moves) {
+  GameText game;
+  game.moves = moves;
+  game.mode = "P";
+  game.players = {{"ANN", 'N'}, {"BOB", 'N'}};
+  game.messages = {{"BOB", "ALL", kBlank}, {"BOB", "ANN", kBlank}};
+  return game;
+}
+
+TurnCase Win() {
+  TurnCase c;
+  c.what = "a win ends the game with the move count unchanged";
+  c.incoming = TwoPlayers("6");
+  c.incoming.board[6] = "2220000000";
+  c.incoming.board[7] = "1110000000";
+  c.sender = "BOB";
+  c.local = "ANN";
+  c.keys = KeysToMove(4) + "key n\n";
+  c.outgoing = c.incoming;
+  c.outgoing.mode = "R";
+  c.outgoing.players = {{"ANN", 'Y'}, {"BOB", 'Y'}};
+  c.outgoing.messages = {{"ANN", "ALL", kBlank}, {"ANN", "BOB", kBlank}};
+  c.outgoing.board[7] = "1111000000";
+  c.outgoing.last_move = "4";
+  c.next = "BOB";
+  c.kind = "R";
+  return c;
+}
+
+// Every cell taken but the top of column 1, with no four in a line anywhere. A piece of slot 1
+// there makes none either; one of slot 2 completes a line.
+const std::array<std::string, 8> kAlmostFull = {"0212221222", "2112221222", "2122122112",
+                                                "2111211121", "1212211221", "1212221211",
+                                                "2121112112", "1112112121"};
+
+TurnCase LastPiece(const char* what, const std::string& local, char piece, const std::string& next) {
+  TurnCase c;
+  c.what = what;
+  c.incoming = TwoPlayers("78");
+  c.incoming.board = kAlmostFull;
+  c.sender = local == "ANN" ? "BOB" : "ANN";
+  c.local = local;
+  c.keys = KeysToMove(1) + "key n\n";
+  c.outgoing = c.incoming;
+  c.outgoing.mode = "R";
+  c.outgoing.players = {{"ANN", 'Y'}, {"BOB", 'Y'}};
+  c.outgoing.messages = {{local, "ALL", kBlank}, {local, c.sender, kBlank}};
+  c.outgoing.board[0][0] = piece;
+  c.outgoing.last_move = "1";
+  c.next = next;
+  c.kind = "R";
+  return c;
+}
+
+// A game of two whose text comes to `length` characters after ANN's move into column 1: the
+// first field is filled up to that. The incoming text is one character shorter when the move
+// count gains a digit.
+TurnCase TextOfLength(const char* what, std::size_t length, const std::string& moves_in,
+                      const std::string& moves_out) {
+  TurnCase c;
+  c.what = what;
+  c.incoming = TwoPlayers(moves_in);
+  c.sender = "BOB";
+  c.local = "ANN";
+  c.keys = KeysToMove(1) + "key n\n";
+  c.outgoing = c.incoming;
+  c.outgoing.moves = moves_out;
+  c.outgoing.players = {{"ANN", 'Y'}, {"BOB", 'Y'}};
+  c.outgoing.messages = {{"ANN", "ALL", kBlank}, {"ANN", "BOB", kBlank}};
+  c.outgoing.board[7] = "1000000000";
+  c.outgoing.origin_text = "";
+  const std::string origin(length - mail_records::Text(c.outgoing).size(), 'o');
+  c.incoming.origin_text = origin;
+  c.outgoing.origin_text = origin;
+  c.next = "BOB";
+  c.kind = "P";
+  return c;
+}
+
+class ComposedTurn : public ComposerTest, public testing::WithParamInterface<TurnCase> {};
+
+TEST_P(ComposedTurn, WritesTheWholeTextForTheNextPlayer) {
+  const TurnCase& c = GetParam();
+  ASSERT_EQ(RunTurn(c.sender, mail_records::Text(c.incoming), c.local, c.keys), 0);
+  const std::string expected = mail_records::Text(c.outgoing);
+  const std::string record = Outgoing();
+  EXPECT_TRUE(test_support::GameTextsEqual(expected.substr(0, 1500),
+                                           RightTrimmed(record.substr(0, 1500))));
+  EXPECT_TRUE(test_support::RecordsEqual(OutRecord(expected, c.next, c.kind), record,
+                                         kOutgoingFields));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Composer, ComposedTurn,
+    testing::Values(LocalUserInSlotTwo(), FlagNNotAsked(), Win(),
+                    LastPiece("the 80th piece without a win fills the board", "ANN", '1', "BOB"),
+                    LastPiece("the 80th piece that makes four is a win", "BOB", '2', "ANN"),
+                    TextOfLength("a text of exactly 1500 characters", 1500, "10", "11"),
+                    TextOfLength("a text of 1501 characters loses its last", 1501, "9", "10")),
+    test_support::NameFromWhat());
+
+// Runs that end before the composer writes: the outgoing file keeps what it held.
+struct EndCase {
+  const char* what;
+  std::string keys;  // from the message panel on
+};
+void PrintTo(const EndCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class NothingWritten : public ComposerTest, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(NothingWritten, TheOutgoingFileKeepsWhatItHeld) {
+  GameText game = ThreePlayers();
+  game.board[0] = "0000000002";  // column 10 is full
+  for (int row = 1; row < 8; ++row) game.board[static_cast<std::size_t>(row)][9] = '1';
+  const std::string earlier = std::string(1526, 'e') + std::string(150, 'f');
+  test_support::WriteWholeFile(Drex("DREX-OUT.DAT"), earlier);
+
+  ASSERT_EQ(RunTurn("ANN", mail_records::Text(game), "BOB", GetParam().keys), 0);
+  EXPECT_EQ(Outgoing(), earlier);
+}
+
+const std::string kToMessage = KeysToMove(2) + "key y\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Composer, NothingWritten,
+    testing::Values(
+        EndCase{"Esc at the move prompt", "key Enter\nkey Esc\n"},
+        EndCase{"Esc in the chooser", "key Enter\nkey Enter\nkey Right\nkey Esc\n"},
+        EndCase{"a full column", KeysToMove(10)},
+        EndCase{"Esc at nobody has won yet", "key Enter\nkey Enter\nkey Enter\nkey Esc\n"},
+        EndCase{"Esc at the message to all", KeysToMove(2) + "key Esc\n"},
+        EndCase{"Esc at are you happy",
+                kToMessage + "type Hello\nkey Enter\nkey Enter\nkey Enter\nkey Esc\n"},
+        EndCase{"Esc at a private message", KeysToMove(2) + "key n\nkey Esc\n"}),
+    test_support::NameFromWhat());
+
+class GameIdentTest : public test_support::GameTest {};
+
+// The time of day as the clock gives it, then a number below 200000 without leading zeros.
+TEST_F(GameIdentTest, IsTheTimeAndANumberBelow200000) {
+  struct Case {
+    double seconds;  // the clock's time of day, inside a timer tick
+    const char* time;
+  };
+  for (const Case& c : {Case{0.5, "00.00.00"}, Case{9 * 3600 + 5 * 60 + 3.5, "09.05.03"},
+                        Case{23 * 3600 + 59 * 60 + 58.5, "23.59.58"}}) {
+    test_support::HeadlessSession session("", {2026, 12, 21, c.seconds});
+    SeedRandom(static_cast<float>(c.seconds));
+    const std::string ident = MakeGameIdent();
+    EXPECT_EQ(ident.substr(0, 9), std::string(c.time) + ".");
+  }
+
+  test_support::HeadlessSession session("", {2026, 12, 21, 12 * 3600.0});
+  SeedRandom(1234.5f);
+  const std::regex form(R"([0-2][0-9]\.[0-5][0-9]\.[0-5][0-9]\.(0|[1-9][0-9]{0,5}))");
+  std::size_t shortest = 99;
+  std::size_t longest = 0;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string ident = MakeGameIdent();
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(ident, parts, form)) << ident;
+    ASSERT_LT(std::stol(parts[1]), kGameIdentNumbers) << ident;
+    shortest = std::min(shortest, ident.size());
+    longest = std::max(longest, ident.size());
+  }
+  EXPECT_GE(shortest, 10u);
+  EXPECT_EQ(longest, 15u);
+}
+
+TEST_F(GameIdentTest, TheDateIsDayMonthAndTwoDigitsOfTheYear) {
+  test_support::HeadlessSession session("", {2007, 3, 9, 0.0});
+  EXPECT_EQ(TodaysGameDate(), "09-03-07");
+}
+
+}  // namespace
