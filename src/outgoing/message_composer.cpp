@@ -115,6 +115,7 @@ void OfferMessages(OutgoingMessages& messages) {
 // Mode letter, next player and move count after this move.
 void SettleBookkeeping(std::string& modeLetter, std::string_view result, int won) {
   if (won == 1 || result == kBoardFullResult) modeLetter = "R";
+  // No slot is skipped, not even one without a name: kept as the game always passed it on.
   NextPlayer = CurrentPlayer < PlayerCount ? CurrentPlayer + 1 : 1;
   if (modeLetter == "P") {
     // At most 32767 turns: a count beyond that in a hostile text stays there.

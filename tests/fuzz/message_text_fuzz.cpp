@@ -13,7 +13,10 @@
 //
 // Each input runs the steps of a mail run in their order: split the text, read the mode letter,
 // restore the players, draw the player panel, find the local user's slot, show the message
-// panel (left with Enter), restore the board and ring the last move. The drive is a private
+// panel (left with Enter), restore the board and ring the last move. When the local user is
+// among the players, the text a move from there would send is written and read back again,
+// which must give the same players, flags and board (unless fields taken over from the input
+// hold keywords or the text outgrows its field). The drive is a private
 // copy of the play directory with a configuration that names the local user BOB and gives ANN
 // the owl's face, so messages to BOB are shown and a named face is drawn. Pictures and faces are
 // named from the drive's root ("\" before their names), so the working directory stays where
@@ -28,6 +31,7 @@
 
 #include <stdlib.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -42,16 +46,20 @@
 #include "config/config_file.h"
 #include "game/all_state.h"
 #include "game/board_screen.h"
+#include "game/driver.h"
 #include "game/game_state.h"
 #include "incoming/game_restore.h"
 #include "incoming/incoming_file.h"
 #include "incoming/incoming_state.h"
 #include "incoming/message_panel.h"
+#include "incoming/message_text.h"
+#include "outgoing/game_text_writer.h"
 #include "outgoing/player_panel.h"
 #include "platform/errors.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/program.h"
 #include "platform/screen.h"
+#include "platform/text.h"
 
 #ifndef DROPLINE_PLAY_DIR
 #error "DROPLINE_PLAY_DIR names the generated play directory"
@@ -178,6 +186,51 @@ void CheckState(bool found_local_player) {
   }
 }
 
+std::size_t Occurrences(std::string_view text, std::string_view word) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(word); at != std::string_view::npos;
+       at = text.find(word, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The text a move from here would send, read back as the next player's copy does: the same
+// players and flags, the same board, mode "P". Checked when the text fits its field and none of
+// the fields taken over from the input holds a keyword, which would make the reader find a
+// section where the writer put none.
+void CheckWrittenTextReadsBack() {
+  const std::array<std::string, kBoardRows + 1> board = Board;
+  const PlayerSlots players = PlayerTable;
+  const int count = PlayerCount;
+  const std::string text = AssembleGameText(OutgoingMessages{BlankMessage(), {}},
+                                            MessageLine(kGameDateField),
+                                            MessageLine(kGameIdentField), "P");
+  Check(text.ends_with(":LASTMOVE=" + std::to_string(CurrentColumn) + ":STOP"),
+        "the written text ends with the last move and STOP");
+  if (text.size() > kInText.width) return;
+  for (const std::string_view keyword : {kMessKeyword, kPlayKeyword, kGameKeyword,
+                                         kLastMoveKeyword}) {
+    if (Occurrences(text, keyword) != 1) return;
+  }
+
+  InRecord.Set(kInText, text);
+  SplitMessageText();
+  ReadModeLetter();
+  Check(ModeLetter == "P", "the written mode letter reads back");
+  RestorePlayers();
+  for (int s = 1; s <= 4; ++s) {
+    const std::size_t slot = static_cast<std::size_t>(s);
+    const std::string expected = s <= count ? RightTrimmed(players.name[slot]) : "";
+    Check(RightTrimmed(PlayerTable.name[slot]) == expected, "the written players read back");
+    if (s <= count) Check(PlayerTable.answered[slot] == players.answered[slot],
+                          "the written flags read back");
+  }
+  ClearBoard();
+  RestoreBoard();
+  Check(Board == board, "the written board reads back");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -207,6 +260,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ShowMessagePanel();
     RestoreBoard();
     MarkLastMove();
+    CheckState(found_local_player);
+    if (CurrentPlayer != 0) {
+      CurrentColumn = 1 + static_cast<int>(size % kBoardColumns);
+      CheckWrittenTextReadsBack();
+    }
   } catch (const ProgramExit&) {
     // The key script ran out: the run ends as a player's would.
   } catch (const FatalError& error) {

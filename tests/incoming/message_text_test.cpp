@@ -99,6 +99,18 @@ TEST(DigitsValue, TakesEveryDigitInOrderAndSaturates) {
   }
 }
 
+// A move count is read the way BASIC's VAL reads a number.
+TEST(DecimalValue, ReadsTheNumberAtTheStart) {
+  struct Case {
+    const char* text;
+    int value;
+  };
+  for (const Case c : {Case{"5", 5}, Case{"", 0}, Case{"  12", 12}, Case{"7x", 7}, Case{"x7", 0},
+                       Case{"+8", 8}, Case{"-99999", -32767}, Case{"99999", 32767}}) {
+    EXPECT_EQ(DecimalValue(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
 TEST(Keywords, MessFieldsAndLastMoveColumns) {
   EXPECT_TRUE(IsMessField("MESS=2"));
   EXPECT_TRUE(IsMessField("MESSAGE TO YOU"));  // a body beginning with MESS counts

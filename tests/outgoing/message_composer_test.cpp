@@ -287,6 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LastPiece("the 80th piece without a win fills the board", "ANN", '1', "BOB"),
                     LastPiece("the 80th piece that makes four is a win", "BOB", '2', "ANN"),
                     TextOfLength("a text of exactly 1500 characters", 1500, "10", "11"),
+                    TextOfLength("a move count beyond 32767 stays there", 700, "99999", "32767"),
                     TextOfLength("a text of 1501 characters loses its last", 1501, "9", "10")),
     test_support::NameFromWhat());
 
