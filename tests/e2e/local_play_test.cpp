@@ -11,6 +11,7 @@
 #include "support/headless_session.h"
 #include "support/play_directory.h"
 #include "support/run_game.h"
+#include "support/tune_logs.h"
 
 namespace {
 
@@ -63,11 +64,8 @@ class Script {
   int pointer_ = 1;
 };
 
-// The sound log of tune 1 and of tune 2, each started in the background.
-const std::string kWinTuneLog =
-    "MB\nL16O2CL16CL16CL16CL16EL16AL16GL16EL16CO1L16GL16GL16GL16GO2L16CO1L16AO2L16C\n";
-const std::string kFullBoardTuneLog =
-    "MB\nT90O3L4C+L12C+L16C+L4C+L12EL16DL12DL16C+L12C+L16C+L2C+\n";
+using test_support::kWinTuneLog;
+using test_support::kFullBoardTuneLog;
 
 class LocalPlay : public testing::Test {
  protected:

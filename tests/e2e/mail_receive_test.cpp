@@ -25,6 +25,7 @@
 #include "support/play_directory.h"
 #include "support/run_game.h"
 #include "support/temp_drive.h"
+#include "support/tune_logs.h"
 
 namespace {
 
@@ -42,8 +43,7 @@ using test_support::TextAt;
 // The slots' colours: light red, yellow, light green, light cyan.
 constexpr int kSlotColour[5] = {kBlack, kLightRed, kYellow, kLightGreen, kLightCyan};
 
-const std::string kWinTuneLog =
-    "MB\nL16O2CL16CL16CL16CL16EL16AL16GL16EL16CO1L16GL16GL16GL16GO2L16CO1L16AO2L16C\n";
+using test_support::kWinTuneLog;
 
 const std::string kWarning = "Warning!  Current player not entered.  Try again (Y/N)";
 

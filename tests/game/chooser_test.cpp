@@ -15,14 +15,12 @@
 #include "support/headless_session.h"
 #include "support/play_directory.h"
 #include "support/temp_drive.h"
+#include "support/tune_logs.h"
 
 namespace {
 
-// The tunes' music strings as they are to be played.
-const std::string kWinTuneLog =
-    "MB\nL16O2CL16CL16CL16CL16EL16AL16GL16EL16CO1L16GL16GL16GL16GO2L16CO1L16AO2L16C\n";
-const std::string kFullBoardTuneLog =
-    "MB\nT90O3L4C+L12C+L16C+L4C+L12EL16DL12DL16C+L12C+L16C+L2C+\n";
+using test_support::kWinTuneLog;
+using test_support::kFullBoardTuneLog;
 
 int CellColour(int row, int column) {
   const auto [x, y] = CellCentre(row, column);

@@ -9,18 +9,24 @@
 #include <algorithm>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "game/board_geometry.h"
 #include "game/driver.h"
 #include "game/random.h"
+#include "incoming/message_text.h"
 #include "outgoing/game_ident.h"
+#include "platform/colours.h"
+#include "platform/text.h"
 #include "support/case_names.h"
 #include "support/game_test.h"
 #include "support/golden.h"
 #include "support/headless_session.h"
 #include "support/mail_records.h"
 #include "support/play_directory.h"
-#include "platform/text.h"
+#include "support/temp_drive.h"
+#include "support/tune_logs.h"
 
 namespace {
 
@@ -49,9 +55,11 @@ class ComposerTest : public test_support::GameTest {
   // Runs a mail turn of `local` for the game `sender` sent, with `keys` from the message panel
   // on; the status it ended with.
   int RunTurn(const std::string& sender, const std::string& text, const std::string& local,
-              const std::string& keys) {
+              const std::string& keys, const std::string& option = "MUSIC OFF") {
     test_support::WriteWholeFile(Drex("DREX-IN.DAT"), mail_records::IncomingRecord(sender, text));
-    test_support::WriteWholeFile(Drex("DREX-CFG.DAT"), mail_records::LocalUserRecord(local));
+    test_support::WriteWholeFile(
+        Drex("DREX-CFG.DAT"),
+        mail_records::LocalUserRecord(local) + mail_records::OptionRecord(option));
     test_support::HeadlessSession session(keys);
     return test_support::RunUntilExit([] { StartUp("./"); });
   }
@@ -289,6 +297,73 @@ INSTANTIATE_TEST_SUITE_P(
                     TextOfLength("a text of exactly 1500 characters", 1500, "10", "11"),
                     TextOfLength("a move count beyond 32767 stays there", 700, "99999", "32767"),
                     TextOfLength("a text of 1501 characters loses its last", 1501, "9", "10")),
+    test_support::NameFromWhat());
+
+// The move and its outcome: the prompt names the local user, then one of three notices, with
+// the tune of a win or of a full board (music is on) and the winning line lit.
+struct OutcomeCase {
+  const char* what;
+  TurnCase turn;
+  std::string notice;  // the prompt box's first row
+  std::string sound_log;
+  std::vector<std::pair<int, int>> lit;  // cells (row, column) shown white
+};
+void PrintTo(const OutcomeCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class Outcome : public ComposerTest, public testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(Outcome, IsAnnouncedWithItsTune) {
+  const OutcomeCase& c = GetParam();
+  const test_support::TempDir logs;
+  const fs::path log = logs.path() / "sound.log";
+  const test_support::ScopedEnv sound("DROPLINE_SOUND_LOG", log.string());
+  const std::string prompt = test_support::ShotPath("prompt");
+  const std::string notice = test_support::ShotPath("notice");
+  std::string keys = "key Enter\nshot " + prompt + "\nkey Enter\n";
+  for (int column = 1; column < DecimalValue(c.turn.outgoing.last_move); ++column) {
+    keys += "key Right\n";
+  }
+  keys += "key Enter\nshot " + notice + "\nkey Enter\nkey n\n";
+  ASSERT_EQ(RunTurn(c.turn.sender, mail_records::Text(c.turn.incoming), c.turn.local, keys,
+                    "MUSIC ON"),
+            0);
+
+  EXPECT_EQ(test_support::TextAt(test_support::ReadShot(prompt), 22, 3, 51),
+            Padded(c.turn.local + " please make your move.", 49));
+  const platform::Page shown = test_support::ReadShot(notice);
+  EXPECT_EQ(test_support::TextAt(shown, 22, 3, 51), Padded(c.notice, 49));
+  for (const auto& [row, column] : c.lit) {
+    const auto [x, y] = CellCentre(row, column);
+    EXPECT_EQ(test_support::PixelOf(shown, x, y), kWhite) << "row " << row << " column " << column;
+  }
+  EXPECT_EQ(fs::exists(log) ? test_support::ReadWholeFile(log) : "", c.sound_log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Composer, Outcome,
+    testing::Values(
+        OutcomeCase{"a win",
+                    Win(),
+                    "Game over.  ANN won.  Press any key",
+                    test_support::kWinTuneLog,
+                    {{8, 1}, {8, 2}, {8, 3}, {8, 4}}},
+        OutcomeCase{"the 80th piece without a win",
+                    LastPiece("", "ANN", '1', "BOB"),
+                    "Game over.  Nobody has won, press any key.",
+                    test_support::kFullBoardTuneLog,
+                    {}},
+        OutcomeCase{"the 80th piece that makes four",
+                    LastPiece("", "BOB", '2', "ANN"),
+                    "Game over.  BOB won.  Press any key",
+                    test_support::kWinTuneLog,
+                    {{1, 1}}},
+        OutcomeCase{"the game goes on",
+                    TextOfLength("", 900, "3", "4"),
+                    "Nobody has won yet, press any key.",
+                    "",
+                    {}}),
     test_support::NameFromWhat());
 
 // Runs that end before the composer writes: the outgoing file keeps what it held.
