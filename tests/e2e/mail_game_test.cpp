@@ -33,13 +33,8 @@ using test_support::TextAt;
 const std::string kBlank(120, ' ');
 const std::map<std::string, std::string> kClock = {{"DROPLINE_CLOCK", "2026-12-21 14:03:07"}};
 
-constexpr test_support::NamedField kIncomingFields[] = {{"packet name", 0, 12},
-                                                        {"subject", 40, 25},
-                                                        {"sender", 65, 25},
-                                                        {"text", 146, 1500},
-                                                        {"mail code", 1673, 3}};
-constexpr test_support::NamedField kOutgoingFields[] = {
-    {"text", 0, 1500}, {"name", 1500, 25}, {"kind", 1525, 1}};
+using mail_records::kIncomingFields;
+using mail_records::kOutgoingFields;
 
 // One installation: its drive and the local user's name.
 struct Installation {
@@ -75,11 +70,6 @@ std::string KeysFor(const Turn& turn) {
   return keys + "key y\ntype " + turn.message + "\nkey Enter\nkey Enter\nkey Enter\nkey y\n";
 }
 
-// The outgoing record for this text, kind and next player.
-std::string OutRecord(const std::string& text, const std::string& next, const std::string& kind) {
-  return Padded(text, 1500) + Padded(next, 25) + kind;
-}
-
 TEST(MailGame, TwoInstallationsPlayAGameToAWin) {
   std::array<Installation, 2> site{{Installation{"ANN"}, Installation{"BOB"}}};
   for (const Installation& s : site) {
@@ -89,15 +79,8 @@ TEST(MailGame, TwoInstallationsPlayAGameToAWin) {
   }
 
   // The game as BOB's host would start it for ANN: date, identifier and move count empty.
-  GameText game;
-  game.origin_text = "A GAME FOR ANN AND BOB";
-  game.origin_name = "BOB";
-  game.date = "";
-  game.identifier = "";
-  game.moves = "";
-  game.mode = "P";
-  game.players = {{"ANN", 'Y'}, {"BOB", 'Y'}};
-  game.last_move = "0";
+  GameText game =
+      mail_records::FirstMoveGame("A GAME FOR ANN AND BOB", "BOB", {{"ANN", 'Y'}, {"BOB", 'Y'}});
   std::string incoming = mail_records::IncomingRecord("BOB", mail_records::Text(game));
 
   // ANN fills column 1 from the bottom; BOB answers in columns 2 and 3. ANN's fourth piece wins.
@@ -153,7 +136,7 @@ TEST(MailGame, TwoInstallationsPlayAGameToAWin) {
                      {mover.user, other.user,
                       turn.message.empty() ? kBlank : Body(turn.message)}};
     const std::string text = mail_records::Text(game);
-    EXPECT_TRUE(test_support::RecordsEqual(OutRecord(text, other.user, last ? "R" : "P"), record,
+    EXPECT_TRUE(test_support::RecordsEqual(mail_records::OutgoingRecord(text, other.user, last ? "R" : "P"), record,
                                            kOutgoingFields));
     // The tune of a win sounds on the winning move only.
     if (last) {

@@ -47,14 +47,8 @@ using test_support::kWinTuneLog;
 
 const std::string kWarning = "Warning!  Current player not entered.  Try again (Y/N)";
 
-// The fields of the two records, for naming the one that differs.
-constexpr test_support::NamedField kIncomingFields[] = {{"packet name", 0, 12},
-                                                        {"subject", 40, 25},
-                                                        {"sender", 65, 25},
-                                                        {"text", 146, 1500},
-                                                        {"mail code", 1673, 3}};
-constexpr test_support::NamedField kOutgoingFields[] = {
-    {"text", 0, 1500}, {"name", 1500, 25}, {"kind", 1525, 1}};
+using mail_records::kIncomingFields;
+using mail_records::kOutgoingFields;
 
 int CellColour(const platform::Page& page, int row, int column) {
   const auto [x, y] = CellCentre(row, column);

@@ -37,8 +37,7 @@ using mail_records::Padded;
 
 const std::string kBlank = std::string(120, ' ');
 
-constexpr test_support::NamedField kOutgoingFields[] = {
-    {"text", 0, 1500}, {"name", 1500, 25}, {"kind", 1525, 1}};
+using mail_records::kOutgoingFields;
 
 // The keys of a turn up to the composer: Enter at the message panel, any key at the move
 // prompt, Right to the column, Enter to drop, any key at the outcome.
@@ -68,24 +67,12 @@ class ComposerTest : public test_support::GameTest {
   test_support::PlayDirectory play_;
 };
 
-// The outgoing record of a text for the player `next`.
-std::string OutRecord(const std::string& text, const std::string& next, const std::string& kind) {
-  return Padded(text.substr(0, 1500), 1500) + Padded(next, 25) + kind;
-}
-
 // The first move of a new game: ANN (slot 1) against BOB, who started it, a piece in column 4
 // and a message to BOB. Date and identifier are made now; the move count starts at 1; BOB's
 // flag "N" becomes "Y" in a game of two.
 TEST_F(ComposerTest, TheFirstMoveOfANewGameIsWrittenFieldByField) {
-  GameText incoming;
-  incoming.origin_text = "LET US PLAY";
-  incoming.origin_name = "BOB";
-  incoming.date = "";
-  incoming.identifier = "";
-  incoming.moves = "";
-  incoming.mode = "P";
-  incoming.players = {{"ANN", 'Y'}, {"BOB", 'N'}};
-  incoming.last_move = "0";
+  const GameText incoming =
+      mail_records::FirstMoveGame("LET US PLAY", "BOB", {{"ANN", 'Y'}, {"BOB", 'N'}});
   const std::string keys = KeysToMove(4) +
                            "key y\ntype Your move, Bob.\nkey Enter\nkey Enter\nkey Enter\nkey y\n";
   ASSERT_EQ(RunTurn("BOB", mail_records::Text(incoming), "ANN", keys), 0);
@@ -110,7 +97,7 @@ TEST_F(ComposerTest, TheFirstMoveOfANewGameIsWrittenFieldByField) {
   for (int cell = 1; cell <= 80; ++cell) expected += std::string(cell == 74 ? "1" : "0") + ":";
   expected += "LASTMOVE=4:STOP";
   EXPECT_TRUE(test_support::GameTextsEqual(expected, RightTrimmed(text)));
-  EXPECT_TRUE(test_support::RecordsEqual(OutRecord(expected, "BOB", "P"), record, kOutgoingFields));
+  EXPECT_TRUE(test_support::RecordsEqual(mail_records::OutgoingRecord(expected, "BOB", "P"), record, kOutgoingFields));
 }
 
 struct TurnCase {
@@ -285,7 +272,7 @@ TEST_P(ComposedTurn, WritesTheWholeTextForTheNextPlayer) {
   const std::string record = Outgoing();
   EXPECT_TRUE(test_support::GameTextsEqual(expected.substr(0, 1500),
                                            RightTrimmed(record.substr(0, 1500))));
-  EXPECT_TRUE(test_support::RecordsEqual(OutRecord(expected, c.next, c.kind), record,
+  EXPECT_TRUE(test_support::RecordsEqual(mail_records::OutgoingRecord(expected, c.next, c.kind), record,
                                          kOutgoingFields));
 }
 

@@ -16,7 +16,10 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "support/golden.h"
 
 namespace mail_records {
 
@@ -29,6 +32,13 @@ inline std::string Padded(std::string text, std::size_t width) {
 // \DREX\DREX-IN.DAT: one record of 1676 bytes. Packet name 0/12, subject 40/25, sender 65/25,
 // game text 146/1500, mail code 1673/3; every other byte is the host's.
 inline constexpr std::size_t kIncomingLength = 1676;
+
+// The incoming record's fields, for naming the one that differs (test_support::RecordsEqual).
+inline constexpr test_support::NamedField kIncomingFields[] = {{"packet name", 0, 12},
+                                                               {"subject", 40, 25},
+                                                               {"sender", 65, 25},
+                                                               {"text", 146, 1500},
+                                                               {"mail code", 1673, 3}};
 
 inline std::string IncomingRecord(const std::string& sender, const std::string& text,
                                   const std::string& subject = "DROPLINE GAME") {
@@ -70,6 +80,14 @@ inline std::string Joined(const std::vector<std::string>& records) {
 // \DREX\DREX-OUT.DAT: text 0/1500, name 1500/25, kind 1525/1. An abandoned turn is all blank
 // but its kind.
 inline constexpr std::size_t kOutgoingLength = 1526;
+inline constexpr test_support::NamedField kOutgoingFields[] = {
+    {"text", 0, 1500}, {"name", 1500, 25}, {"kind", 1525, 1}};
+
+// The record of a composed turn: the text (cut at 1500), the next player's name, the kind.
+inline std::string OutgoingRecord(const std::string& text, const std::string& next,
+                                  const std::string& kind) {
+  return Padded(text.substr(0, 1500), 1500) + Padded(next, 25) + kind;
+}
 inline std::string CancelRecord() {
   return std::string(1525, ' ') + "C";
 }
@@ -107,6 +125,22 @@ struct GameText {
                                       "0000000000", "0000000000", "0000000000", "0000000000"};
   std::string last_move = "1";
 };
+
+// A game before its first move, as the new-game set-up hands it to the first mover: date,
+// identifier and move count empty, mode "P", no messages, an empty board, no last move.
+inline GameText FirstMoveGame(std::string origin_text, std::string origin_name,
+                              std::vector<Player> players) {
+  GameText game;
+  game.origin_text = std::move(origin_text);
+  game.origin_name = std::move(origin_name);
+  game.date = "";
+  game.identifier = "";
+  game.moves = "";
+  game.mode = "P";
+  game.players = std::move(players);
+  game.last_move = "0";
+  return game;
+}
 
 inline std::string Text(const GameText& game) {
   std::vector<std::string> fields = {game.origin_text, game.origin_name, game.date,
