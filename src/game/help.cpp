@@ -20,12 +20,15 @@ Keys:
   Left, Right       move the pointer under the board
   Enter             drop your piece into the column above the pointer
   Esc               in the chooser, end the game; at a question, quit
+  Y, N              answer the questions of a mail turn
   F11, Alt+Enter    full screen on and off
 
 Mail play: any argument starts a mail turn for the DREX host. The game reads
 the incoming game from \DREX\DREX-IN.DAT on its drive, puts the argument in
 front of the names of its picture files, and writes the outgoing game to
-\DREX\DREX-OUT.DAT for the host to send on.
+\DREX\DREX-OUT.DAT for the host to send on. When it is your move you choose the
+column, then may write three lines to all (more than two players) and to each
+other player; the outgoing game is written after the last question.
 
 Files:
   The drive is $DROPLINE_DRIVE; else the current directory when it holds the

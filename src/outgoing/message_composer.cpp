@@ -104,7 +104,7 @@ void OfferMessages(OutgoingMessages& messages) {
     WriteMessage(kToAllArea, "Send To ALL", messages.toAll);
   }
   for (OtherPlayer& other : messages.otherPlayers) {
-    if (RightTrimmed(other.name).empty() || other.answered != "Y") continue;
+    if (other.answered != "Y") continue;
     // The fixed text fills the box's first row, so the name begins the second.
     const std::string question = "Would you like to send a message to" + std::string(14, ' ') +
                                  RightTrimmed(other.name) + " (Y/N)";
