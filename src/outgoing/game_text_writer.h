@@ -29,8 +29,9 @@ struct OutgoingMessages {
 // The whole text: fields 1 and 2 and the move count (field 5) from `MessageLines`, then the date,
 // identifier and mode letter given, the message blocks (sender: the name of `CurrentPlayer`),
 // the players of slots 1..`PlayerCount` with their flags, the 80 cells of `Board`, the column
-// `CurrentColumn` and the end field. Not cut: the outgoing record cuts it at 1500, so fields 1
-// and 2 of more than 491 characters in a game of four lose the end of the text (kept: the
-// record's layout is fixed, and the host keeps a new game's first fields short enough).
+// `CurrentColumn` and the end field. Not cut: the outgoing record cuts it at 1500, so copied
+// fields longer than this program writes (fields 1 and 2 of more than 491 characters in a game
+// of four, names of more than 25) lose the end of the text. Kept: the record's layout is fixed,
+// and the host keeps a new game's first fields short enough.
 std::string AssembleGameText(const OutgoingMessages& messages, std::string_view date,
                              std::string_view ident, std::string_view modeLetter);

@@ -76,25 +76,27 @@ class ComposerScreen : public test_support::GameTest {
   test_support::PlayDirectory play_;
 };
 
-// BOB, slot 2 of three, writes to all, then to ANN.
+// BOB, slot 2 of three, writes to all, then to ANN MARIE.
 TEST_F(ComposerScreen, AMessageToAllAndAPrivateOne) {
   GameText game;
   game.moves = "5";
   game.mode = "P";
-  game.players = {{"ANN", 'Y'}, {"BOB", 'Y'}, {"CARL", 'N'}};
-  game.messages = {{"ANN", "ALL", kBlank}, {"ANN", "BOB", kBlank}, {"ANN", "CARL", kBlank}};
+  game.players = {{"ANN MARIE", 'Y'}, {"BOB", 'Y'}, {"CARL", 'N'}};
+  game.messages = {
+      {"ANN MARIE", "ALL", kBlank}, {"ANN MARIE", "BOB", kBlank}, {"ANN MARIE", "CARL", kBlank}};
   game.board[7] = "1230000000";
 
   const std::string question = ShotPath("question");
   const std::string typing = ShotPath("typing");
   const std::string happy = ShotPath("happy");
+  const std::string ask_ann = ShotPath("ask-ann");
   const std::string to_ann = ShotPath("to-ann");
   RunTurn("ANN", game, "BOB",
           "key Enter\nkey Enter\nkey Right\nkey Enter\nkey Enter\n"
               "shot " + question + "\nkey y\n"
               "type Hello all\nkey Enter\ntype Second\nshot " + typing + "\nkey Enter\nkey Enter\n"
               "shot " + happy + "\nkey y\n"
-              "key y\ntype Only for you\nkey Enter\nkey Enter\nshot " + to_ann +
+              "shot " + ask_ann + "\nkey y\ntype Only for you\nkey Enter\nkey Enter\nshot " + to_ann +
               "\nkey Enter\nkey y\n");
 
   // The bubbles cover the left of the board down to the foot of the screen; what the composer
@@ -127,11 +129,16 @@ TEST_F(ComposerScreen, AMessageToAllAndAPrivateOne) {
   ExpectFootKept(asked, confirm);
   ExpectNoTextInRows(confirm, 17, 20);
 
+  // The name, inner blank and all, begins the question's second row.
+  const platform::Page ask = ReadShot(ask_ann);
+  EXPECT_EQ(BoxRow(ask, 22), "Would you like to send a message to              ");
+  EXPECT_EQ(BoxRow(ask, 23), Padded("ANN MARIE (Y/N)", 49));
+
   // The message to all has been cleared away; the private one has its heading two rows lower
   // and its lines one row lower.
   const platform::Page private_message = ReadShot(to_ann);
   EXPECT_EQ(TextAt(private_message, 10, 11, 21), std::string(11, ' '));
-  EXPECT_EQ(TextAt(private_message, 12, 8, 35), "To " + Padded("ANN", 25));
+  EXPECT_EQ(TextAt(private_message, 12, 8, 35), "To " + Padded("ANN MARIE", 25));
   EXPECT_EQ(CellInk(private_message, 12, 8), kLightGreen);
   EXPECT_EQ(TextAt(private_message, 13, 8, 47), std::string(40, ' '));
   EXPECT_EQ(TextAt(private_message, 14, 8, 47), Padded("Only for you", 40));

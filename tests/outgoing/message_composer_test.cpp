@@ -160,14 +160,14 @@ TurnCase FlagNNotAsked() {
   c.what = "four players, a flag N is not asked";
   c.incoming.moves = "12";
   c.incoming.mode = "P";
-  c.incoming.players = {{"ANN", 'Y'}, {"BOB", 'N'}, {"CARL", 'Y'}, {"DORA", 'N'}};
-  c.incoming.messages = {{"CARL", "ALL", kBlank},
-                         {"CARL", "ANN", kBlank},
-                         {"CARL", "BOB", kBlank},
-                         {"CARL", "DORA", kBlank}};
+  c.incoming.players = {{"ANN", 'Y'}, {"BOB", 'N'}, {"CARL DE VRIES", 'Y'}, {"DORA", 'N'}};
+  c.incoming.messages = {{"CARL DE VRIES", "ALL", kBlank},
+                         {"CARL DE VRIES", "ANN", kBlank},
+                         {"CARL DE VRIES", "BOB", kBlank},
+                         {"CARL DE VRIES", "DORA", kBlank}};
   c.incoming.board[7] = "1234000000";
   c.incoming.last_move = "4";
-  c.sender = "CARL";
+  c.sender = "CARL DE VRIES";
   c.local = "DORA";
   c.keys = KeysToMove(10) + "key n\nkey n\nkey y\ntype Hi Carl\nkey Enter\nkey Enter\nkey Enter\nkey y\n";
   c.outgoing = c.incoming;
@@ -175,7 +175,7 @@ TurnCase FlagNNotAsked() {
   c.outgoing.messages = {{"DORA", "ALL", kBlank},
                          {"DORA", "ANN", kBlank},
                          {"DORA", "BOB", kBlank},
-                         {"DORA", "CARL", Body("Hi Carl")}};
+                         {"DORA", "CARL DE VRIES", Body("Hi Carl")}};
   c.outgoing.board[7] = "1234000004";
   c.outgoing.last_move = "10";
   c.next = "ANN";
@@ -263,6 +263,24 @@ TurnCase TextOfLength(const char* what, std::size_t length, const std::string& m
   return c;
 }
 
+// A ":" in the first field of a new game splits it in two for every later reader: fields 3 to 5
+// are taken one field early, so the origin name goes out as the date, the date as the
+// identifier and the identifier's first number, plus one, as the move count.
+TurnCase ColonInFirstField() {
+  TurnCase c = TextOfLength("", 900, "5", "");
+  c.what = "a colon in the first field moves fields 3 to 5";
+  c.incoming.origin_text = "A:B";
+  c.incoming.origin_name = "BOB";
+  c.incoming.date = "01-06-94";
+  c.incoming.identifier = "12.00.00.1";
+  c.outgoing.origin_text = "A";
+  c.outgoing.origin_name = "B";
+  c.outgoing.date = "BOB";
+  c.outgoing.identifier = "01-06-94";
+  c.outgoing.moves = "13";
+  return c;
+}
+
 class ComposedTurn : public ComposerTest, public testing::WithParamInterface<TurnCase> {};
 
 TEST_P(ComposedTurn, WritesTheWholeTextForTheNextPlayer) {
@@ -283,6 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LastPiece("the 80th piece that makes four is a win", "BOB", '2', "ANN"),
                     TextOfLength("a text of exactly 1500 characters", 1500, "10", "11"),
                     TextOfLength("a move count beyond 32767 stays there", 700, "99999", "32767"),
+                    ColonInFirstField(),
                     TextOfLength("a text of 1501 characters loses its last", 1501, "9", "10")),
     test_support::NameFromWhat());
 
@@ -294,6 +313,7 @@ struct OutcomeCase {
   std::string notice;  // the prompt box's first row
   std::string sound_log;
   std::vector<std::pair<int, int>> lit;  // cells (row, column) shown white
+  bool congratulated = false;
 };
 void PrintTo(const OutcomeCase& c, std::ostream* out) {
   *out << c.what;
@@ -312,7 +332,8 @@ TEST_P(Outcome, IsAnnouncedWithItsTune) {
   for (int column = 1; column < DecimalValue(c.turn.outgoing.last_move); ++column) {
     keys += "key Right\n";
   }
-  keys += "key Enter\nshot " + notice + "\nkey Enter\nkey n\n";
+  const std::string composer = test_support::ShotPath("composer");
+  keys += "key Enter\nshot " + notice + "\nkey Enter\nshot " + composer + "\nkey n\n";
   ASSERT_EQ(RunTurn(c.turn.sender, mail_records::Text(c.turn.incoming), c.turn.local, keys,
                     "MUSIC ON"),
             0);
@@ -326,6 +347,13 @@ TEST_P(Outcome, IsAnnouncedWithItsTune) {
     EXPECT_EQ(test_support::PixelOf(shown, x, y), kWhite) << "row " << row << " column " << column;
   }
   EXPECT_EQ(fs::exists(log) ? test_support::ReadWholeFile(log) : "", c.sound_log);
+
+  // The bubbles' rows 18 and 19 congratulate the winner, and nobody else.
+  const platform::Page bubbles = test_support::ReadShot(composer);
+  EXPECT_EQ(test_support::TextAt(bubbles, 18, 8, 48),
+            c.congratulated ? "Congratulations " + Padded(c.turn.local, 25) : std::string(41, ' '));
+  EXPECT_EQ(test_support::TextAt(bubbles, 19, 8, 24),
+            c.congratulated ? "You Are A Winner!" : std::string(17, ' '));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -335,7 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Win(),
                     "Game over.  ANN won.  Press any key",
                     test_support::kWinTuneLog,
-                    {{8, 1}, {8, 2}, {8, 3}, {8, 4}}},
+                    {{8, 1}, {8, 2}, {8, 3}, {8, 4}},
+                    true},
         OutcomeCase{"the 80th piece without a win",
                     LastPiece("", "ANN", '1', "BOB"),
                     "Game over.  Nobody has won, press any key.",
@@ -345,7 +374,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LastPiece("", "BOB", '2', "ANN"),
                     "Game over.  BOB won.  Press any key",
                     test_support::kWinTuneLog,
-                    {{1, 1}}},
+                    {{1, 1}},
+                    true},
         OutcomeCase{"the game goes on",
                     TextOfLength("", 900, "3", "4"),
                     "Nobody has won yet, press any key.",
