@@ -26,8 +26,6 @@ constexpr int kFirstMessageRow = 13;
 constexpr int kMessageColumn = 8;
 constexpr int kContinueRow = 21;
 constexpr int kContinueColumn = 8;
-constexpr std::size_t kMessageLineWidth = 40;
-constexpr std::size_t kMessageWidth = 3 * kMessageLineWidth;
 
 std::string_view TitleFor(std::string_view mode) {
   if (mode == "P") return "P R O M P T";
@@ -110,5 +108,4 @@ void ShowMessagePanel() {
   while (key != kEnterKey && key != kEscKey) key = PollKey();
   CopyPage(1, 0);
   if (key == kEscKey) WriteCancelRecord();
-  CopyPage(1, 0);
 }

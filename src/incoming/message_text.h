@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // The rules by which a reader finds the sections of a game message text: fields separated by
@@ -12,6 +13,9 @@ inline constexpr std::string_view kGameKeyword = "GAME=";
 inline constexpr std::string_view kLastMoveKeyword = "LASTMOVE=";
 // The addressee of the message block to every player.
 inline constexpr std::string_view kAllPlayers = "ALL";
+// A message block's body: three lines of 40 characters joined without a separator.
+inline constexpr std::size_t kMessageLineWidth = 40;
+inline constexpr std::size_t kMessageWidth = 3 * kMessageLineWidth;
 // Fields 3, 4 and 5 are read by position.
 inline constexpr int kGameDateField = 3;
 inline constexpr int kGameIdentField = 4;

@@ -21,10 +21,7 @@ std::string SlotName(int s) {
 
 // A board cell as the text holds it: the owner's digit, "0" for an empty cell.
 char CellCharacter(int row, int column) {
-  const std::string& cells = Board[static_cast<std::size_t>(row)];
-  const char c = cells.size() >= static_cast<std::size_t>(column)
-                     ? cells[static_cast<std::size_t>(column - 1)]
-                     : ' ';
+  const char c = Board[static_cast<std::size_t>(row)][static_cast<std::size_t>(column - 1)];
   return c == ' ' ? '0' : c;
 }
 

@@ -5,11 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "incoming/message_text.h"
+
 // Writing the game message text that goes out with a move: the fields in their order, joined by
 // ":", from the shared game state and the messages the local user wrote.
 
-// A message: three lines of exactly 40 characters, blank lines 40 spaces.
-inline constexpr int kMessageLineWidth = 40;
+// A message: three lines of exactly kMessageLineWidth (40) characters, blank lines all spaces.
 using MessageBody = std::array<std::string, 3>;
 MessageBody BlankMessage();
 

@@ -59,7 +59,7 @@ void WriteMessage(const MessageArea& area, std::string_view heading, MessageBody
     for (int k = 1; k <= 3; ++k) {
       std::string& line = message[static_cast<std::size_t>(k - 1)];
       const int row = area.rowBeforeLines + k;
-      EditLine(row, kTextColumn, kMessageLineWidth, line, 1);
+      EditLine(row, kTextColumn, static_cast<int>(kMessageLineWidth), line, 1);
       line = EditText;
       SetTextColour(kWrittenLineColour);
       PrintAt(row, kTextColumn, line);
@@ -77,19 +77,10 @@ std::vector<OtherPlayer> FindOtherPlayers() {
   for (int s = 1; s <= 4 && static_cast<int>(others.size()) < kMaxOtherPlayers; ++s) {
     const std::size_t slot = static_cast<std::size_t>(s);
     const std::string name = RightTrimmed(PlayerTable.name[slot]);
-    if (name.empty() || name == RightTrimmed(LocalUserName)) continue;
+    if (name.empty() || IsLocalUser(name)) continue;
     others.push_back({PaddedOrCut(name, kNameWidth), PlayerTable.answered[slot], BlankMessage()});
   }
   return others;
-}
-
-// The last slot holding the local user's name, or 0.
-int LocalUserSlot() {
-  int found = 0;
-  for (int s = 1; s <= 4; ++s) {
-    if (IsLocalUser(PlayerTable.name[static_cast<std::size_t>(s)])) found = s;
-  }
-  return found;
 }
 
 void Congratulate() {
@@ -137,7 +128,8 @@ void ComposeOutgoingGame(std::string& modeLetter, std::string_view result, int w
 
   CopyPage(0, 1);
   ShowBubbles();
-  if (const int slot = LocalUserSlot(); slot != 0) DrawBubbleTail(slot);
+  // The mover's slot is the last one holding the local user's name (the restore found it).
+  DrawBubbleTail(CurrentPlayer);
   if (won == 1) Congratulate();
   OfferMessages(messages);
 
