@@ -2,12 +2,10 @@
 
 #include <string>
 
-#include "game/driver.h"
 #include "incoming/incoming_state.h"
 #include "incoming/message_text.h"
-#include "platform/colours.h"
+#include "incoming/new_game.h"
 #include "platform/record_file.h"
-#include "widgets/prompt_box.h"
 
 FixedRecord InRecord(kIncomingRecordLength);
 
@@ -16,10 +14,10 @@ void ReadIncomingGame() {
                          kIncomingRecordLength);
   RecordFile::CloseAll();
   if (IsNewGame()) {
-    PromptBox("New mail games are not built yet, press any key", kYellow);
-    EndProgram();
+    SetUpNewMailGame();
+  } else {
+    SplitMessageText();
   }
-  SplitMessageText();
 }
 
 bool IsNewGame() {

@@ -24,9 +24,9 @@ inline constexpr std::string_view kNewGameSubject = "NEW GAME";
 // Record 1 of the incoming file as last read.
 extern FixedRecord InRecord;
 
-// Reads record 1 into InRecord and, for a game in progress, splits its text into MessageLines.
-// Starting a new game from a "NEW GAME" record is not available yet: the run says so and ends,
-// writing nothing.
+// Reads record 1 into InRecord. A game in progress has its text split into MessageLines; a
+// "NEW GAME" record runs the new-game set-up, which writes the record back with the packet name
+// and mail code and leaves the text and the sender in MessageLines 1 and 2.
 void ReadIncomingGame();
 
 // The record asks for a new game: its subject, right-trimmed, is exactly "NEW GAME".

@@ -30,21 +30,32 @@ void AskToTryAgain() {
 }  // namespace
 
 void StartMailPlay() {
+  bool newGame = false;
   for (;;) {
     ReadIncomingGame();
-    // A new game (dates and identifier empty) never gets here: its set-up is not built yet.
-    GameDate = std::string(MessageLine(kGameDateField));
-    GameIdentIn = std::string(MessageLine(kGameIdentField));
-    ReadModeLetter();
-    RestorePlayers();
+    newGame = IsNewGame();
+    GameDate.clear();
+    GameIdentIn.clear();
+    if (newGame) {
+      // The set-up filled the players; the starter makes the first move.
+      ModeLetter = std::string(1, 'P');
+    } else {
+      GameDate = std::string(MessageLine(kGameDateField));
+      GameIdentIn = std::string(MessageLine(kGameIdentField));
+      ReadModeLetter();
+      RestorePlayers();
+    }
     ShowPlayerPanel();
     CopyPage(0, 1);
     FindLocalPlayer();
     if (CurrentPlayer != 0) break;
     AskToTryAgain();
   }
-  ShowMessagePanel();
-  RestoreBoard();
-  MarkLastMove();
+  // A new game has no messages yet and an empty board.
+  if (!newGame) {
+    ShowMessagePanel();
+    RestoreBoard();
+    MarkLastMove();
+  }
   TakeMailTurn();
 }
