@@ -21,6 +21,9 @@ Keys:
   Enter             drop your piece into the column above the pointer
   Esc               in the chooser, end the game; at a question, quit
   Y, N              answer the questions of a mail turn
+  Up, Down          move the highlight in a list of players or mail systems
+  PgUp, PgDn        turn the list's page (ten entries a page)
+  A, E, D           in the list of players: add, edit or delete a player
   F11, Alt+Enter    full screen on and off
 
 Mail play: any argument starts a mail turn for the DREX host. The game reads
@@ -29,6 +32,9 @@ front of the names of its picture files, and writes the outgoing game to
 \DREX\DREX-OUT.DAT for the host to send on. When it is your move you choose the
 column, then may write three lines to all (more than two players) and to each
 other player; the outgoing game is written after the last question.
+When the host asks for a new game, you choose the number of players, each
+opponent from the list of players (kept in the configuration at once), and the
+mail system that carries the game; then you make the first move.
 
 Files:
   The drive is $DROPLINE_DRIVE; else the current directory when it holds the
