@@ -1,0 +1,230 @@
+// libFuzzer target: the list of players and the list of mail systems over a configuration file
+// that another program prepared, driven by keys.
+//
+// The input is:
+//
+//   byte 0           n, the number of key bytes that follow (fewer when the input is shorter)
+//   bytes 1..n       one key each (kKeys below: paging, highlight, Enter, Esc, the registry's
+//                    A, E and D, letters, Backspace, Ins, Left and Right for typing)
+//   the rest         the whole configuration file, NUL and 128..255 included, any length
+//
+// Each input opens the player registry for slot 2 with those keys, then the mail-system list
+// with the same keys, each over the board screen. A run of keys that does not end a list ends
+// the run as a player's would (the key script runs out).
+//
+// A fault is what the sanitizers see, an exception other than the end of the key script, a
+// FatalError (the drive is complete and writable), or a broken invariant: a list returns "" or
+// an entry of its width; the registry changes only player records it listed or appended, each
+// change a whole player record; the mail-system list changes nothing; no other byte of the file
+// moves, and the file only grows by whole player records.
+//
+//   BUILD-fuzz/config_lists_fuzz -max_len=12000 <corpus dir>     fuzz
+//   BUILD-fuzz/config_lists_fuzz <input file>                    replay one input
+
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "config/config_file.h"
+#include "game/all_state.h"
+#include "game/board_screen.h"
+#include "game/game_state.h"
+#include "platform/errors.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/program.h"
+#include "platform/screen.h"
+#include "widgets/mail_system_chooser.h"
+#include "widgets/player_registry.h"
+
+#ifndef DROPLINE_PLAY_DIR
+#error "DROPLINE_PLAY_DIR names the generated play directory"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What one key byte stands for (byte % 16), as key script lines.
+constexpr std::string_view kKeys[] = {
+    "key Up", "key Down", "key PgUp", "key PgDn", "key Enter", "key Esc",
+    "key A",  "key E",    "key D",    "key b",    "key Backspace", "key Ins",
+    "key Left", "key Right", "key 7", "key  ",
+};
+
+fs::path drive_dir;
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "config_lists_fuzz: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+void Check(bool holds, const std::string& what) {
+  if (!holds) Fail("broken invariant: " + what);
+}
+
+void RemoveDrive() {
+  std::error_code ec;
+  if (!drive_dir.empty()) fs::remove_all(drive_dir, ec);
+}
+
+// The drive of every run, a copy of the play directory beside it; it goes at exit.
+void MakeDrive() {
+  const fs::path play(DROPLINE_PLAY_DIR);
+  if (!fs::is_regular_file(play / "DREX" / "CHARS.SET")) {
+    Fail("no play directory at " + play.string() + " (build the play_directory target)");
+  }
+  std::string pattern = (play.parent_path() / "fuzz-config-drive-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) Fail("cannot make a directory for the drive");
+  drive_dir = pattern;
+  std::atexit(RemoveDrive);
+  fs::copy(play, drive_dir, fs::copy_options::recursive);
+  ::setenv("DROPLINE_DRIVE", drive_dir.c_str(), 1);
+}
+
+fs::path ConfigPath() {
+  return drive_dir / "DREX" / "DREX-CFG.DAT";
+}
+
+std::string ReadConfig() {
+  std::ifstream in(ConfigPath(), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteConfig(std::string_view bytes) {
+  std::ofstream out(ConfigPath(), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) Fail("cannot write the configuration");
+}
+
+// Runs `body` on a fresh headless screen with the board on both pages; false when the key
+// script ran out first.
+template <class Body>
+bool RunWithKeys(const std::string& script, Body body) {
+  platform::HeadlessOptions options;
+  options.script_text = script;
+  options.start_clock = platform::ClockReading{1994, 6, 1, 12.0 * 60 * 60};
+  platform::UseBackend(platform::MakeHeadlessBackend(options));
+  // The pictures are named from the drive's root, so the working directory stays as it was.
+  CommandLineText = "\\";
+  bool ended = false;
+  try {
+    SetUpScreen();
+    CopyPage(0, 1);
+    body();
+    ended = true;
+  } catch (const ProgramExit&) {
+    // The keys ran out: the list was left open, as a player may leave it.
+  } catch (const FatalError& error) {
+    Fail("fatal error: " + error.message + ": " + platform::ShownInMessage(error.path));
+  }
+  platform::UseBackend(nullptr);
+  return ended;
+}
+
+std::string_view RecordAt(std::string_view file, std::size_t r) {
+  return file.substr((r - 1) * kConfigRecordLength, kConfigRecordLength);
+}
+
+// A player record as the registry writes one: "R", the flag, a name, spaces to the end.
+bool IsWrittenPlayerRecord(std::string_view record) {
+  return record.size() == kConfigRecordLength && record[0] == 'R' &&
+         (record[1] == kInUseFlag || record[1] == kDeletedFlagValue) &&
+         record.substr(27) == std::string(kConfigRecordLength - 27, ' ');
+}
+
+void CheckRegistryWrites(std::string_view before, std::string_view after,
+                         const std::set<long>& listed) {
+  Check(after.size() >= before.size() - before.size() % kConfigRecordLength,
+        "the file keeps its whole records");
+  const std::size_t whole_before = before.size() / kConfigRecordLength;
+  for (std::size_t r = 1; r <= whole_before; ++r) {
+    const std::string_view old_record = RecordAt(before, r);
+    const std::string_view new_record = RecordAt(after, r);
+    if (old_record == new_record) continue;
+    Check(listed.contains(static_cast<long>(r)),
+          "record " + std::to_string(r) + " changed without being listed");
+    Check(IsWrittenPlayerRecord(new_record), "a changed record is a whole player record");
+  }
+  // Past the old whole records: a partial tail the count rounded up keeps its bytes, and every
+  // record after what the count saw is an appended player record.
+  const long counted = ConfigRecordCount(static_cast<long>(before.size()));
+  const std::size_t first_new = static_cast<std::size_t>(counted) + 1;
+  if (static_cast<std::size_t>(counted) > whole_before) {
+    Check(after.substr(whole_before * kConfigRecordLength,
+                       before.size() - whole_before * kConfigRecordLength) ==
+              before.substr(whole_before * kConfigRecordLength),
+          "the partial last record the count sees is kept");
+  }
+  Check(after.size() % kConfigRecordLength == 0 || after.size() == before.size(),
+        "the file grows only by whole records");
+  for (std::size_t r = first_new; r * kConfigRecordLength <= after.size(); ++r) {
+    Check(IsWrittenPlayerRecord(RecordAt(after, r)), "an appended record is a player record");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  MakeDrive();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t key_count = std::min<std::size_t>(data[0], size - 1);
+  std::string script;
+  for (std::size_t i = 1; i <= key_count; ++i) {
+    script += kKeys[data[i] % std::size(kKeys)];
+    script += '\n';
+  }
+  const std::string before(input.substr(1 + key_count));
+  WriteConfig(before);
+
+  // Every record the registry may rewrite or delete: the player records in use, any of which a
+  // deletion can bring into the list. What it appends lies beyond them.
+  std::set<long> listed;
+  for (std::size_t r = 1; r <= before.size() / kConfigRecordLength; ++r) {
+    const std::string_view record = RecordAt(before, r);
+    if (record[0] == 'R' && record[1] == kInUseFlag) listed.insert(static_cast<long>(r));
+  }
+
+  ResetAllState();
+  std::string chosen_player = "not returned";
+  RunWithKeys(script, [&] {
+    PlayerTable.answered[2] = "N";
+    chosen_player = SelectPlayer("          Enter Player 2's Name", 2);
+    Check(PlayerTable.answered[2] == "Y", "the slot's flag is Y on return");
+  });
+  const std::string after_registry = ReadConfig();
+  CheckRegistryWrites(before, after_registry, listed);
+  if (chosen_player != "not returned") {
+    Check(chosen_player.empty() || chosen_player.size() == kRecordName.width,
+          "the registry returns \"\" or 25 characters");
+  }
+
+  ResetAllState();
+  std::string chosen_system = "not returned";
+  RunWithKeys(script, [&] { chosen_system = SelectMailSystem(); });
+  Check(ReadConfig() == after_registry, "the mail-system list writes nothing");
+  if (chosen_system != "not returned") {
+    Check(chosen_system.empty() || chosen_system.size() == kMailSystemLineWidth,
+          "the mail-system list returns \"\" or 62 characters");
+  }
+
+  ResetAllState();
+  return 0;
+}
