@@ -45,10 +45,9 @@
 #include "platform/screen.h"
 #include "widgets/mail_system_chooser.h"
 #include "widgets/player_registry.h"
+#include "fuzz_drive.h"
 
-#ifndef DROPLINE_PLAY_DIR
-#error "DROPLINE_PLAY_DIR names the generated play directory"
-#endif
+const char* const fuzz_drive::kTargetName = "config_lists_fuzz";
 
 namespace {
 
@@ -61,39 +60,14 @@ constexpr std::string_view kKeys[] = {
     "key Left", "key Right", "key 7", "key  ",
 };
 
-fs::path drive_dir;
-
-[[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "config_lists_fuzz: %s\n", what.c_str());
-  std::fflush(stderr);
-  std::abort();
-}
+using fuzz_drive::Fail;
 
 void Check(bool holds, const std::string& what) {
   if (!holds) Fail("broken invariant: " + what);
 }
 
-void RemoveDrive() {
-  std::error_code ec;
-  if (!drive_dir.empty()) fs::remove_all(drive_dir, ec);
-}
-
-// The drive of every run, a copy of the play directory beside it; it goes at exit.
-void MakeDrive() {
-  const fs::path play(DROPLINE_PLAY_DIR);
-  if (!fs::is_regular_file(play / "DREX" / "CHARS.SET")) {
-    Fail("no play directory at " + play.string() + " (build the play_directory target)");
-  }
-  std::string pattern = (play.parent_path() / "fuzz-config-drive-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) Fail("cannot make a directory for the drive");
-  drive_dir = pattern;
-  std::atexit(RemoveDrive);
-  fs::copy(play, drive_dir, fs::copy_options::recursive);
-  ::setenv("DROPLINE_DRIVE", drive_dir.c_str(), 1);
-}
-
 fs::path ConfigPath() {
-  return drive_dir / "DREX" / "DREX-CFG.DAT";
+  return fuzz_drive::DriveDirectory() / "DREX" / "DREX-CFG.DAT";
 }
 
 std::string ReadConfig() {
@@ -178,7 +152,7 @@ void CheckRegistryWrites(std::string_view before, std::string_view after,
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  MakeDrive();
+  fuzz_drive::MakeDrive();
   return 0;
 }
 

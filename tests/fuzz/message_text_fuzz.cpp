@@ -60,10 +60,9 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+#include "fuzz_drive.h"
 
-#ifndef DROPLINE_PLAY_DIR
-#error "DROPLINE_PLAY_DIR names the generated play directory"
-#endif
+const char* const fuzz_drive::kTargetName = "message_text_fuzz";
 
 namespace {
 
@@ -83,13 +82,7 @@ constexpr std::string_view kKeyScript = "key Enter\nkey Enter\n";
 // The longest sender name the input can give, and where the search for its "\n" ends.
 constexpr std::size_t kSenderNameBytes = kInSenderName.width;
 
-fs::path drive_dir;
-
-[[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "message_text_fuzz: %s\n", what.c_str());
-  std::fflush(stderr);
-  std::abort();
-}
+using fuzz_drive::Fail;
 
 void Check(bool holds, const char* what) {
   if (!holds) Fail(std::string("broken invariant: ") + what);
@@ -109,33 +102,16 @@ std::string Padded(std::string_view text, std::size_t width) {
   return padded;
 }
 
-void RemoveDrive() {
-  std::error_code ec;
-  if (!drive_dir.empty()) fs::remove_all(drive_dir, ec);
-}
-
-// The drive of every run, beside the play directory it copies (pictures, faces, glyph set), with
-// a configuration of a face-directory record ("P"), a local-user record ("A") and a face record
-// ("C", in use). It goes at exit; after a crash it stays in the build directory.
+// The drive of every run with a configuration of a face-directory record ("P"), a local-user
+// record ("A") and a face record ("C", in use).
 void MakeDrive() {
-  const fs::path play(DROPLINE_PLAY_DIR);
-  if (!fs::is_regular_file(play / "DREX" / "CHARS.SET")) {
-    Fail("no play directory at " + play.string() + " (build the play_directory target)");
-  }
-  std::string pattern = (play.parent_path() / "fuzz-drive-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) Fail("cannot make a directory for the drive");
-  drive_dir = pattern;
-  std::atexit(RemoveDrive);
-  fs::copy(play, drive_dir, fs::copy_options::recursive);
-
+  const fs::path& drive_dir = fuzz_drive::MakeDrive();
   std::ofstream config(drive_dir / "DREX" / "DREX-CFG.DAT", std::ios::binary | std::ios::trunc);
   config << ConfigRecordBytes('P', kPictureDirectory)
          << ConfigRecordBytes('A', Padded(kLocalUser, kNameWidth))
          << ConfigRecordBytes(
                 'C', "N" + Padded(kFacedPlayer, kNameWidth) + std::string(kFacedPlayerFace));
   if (!config.flush()) Fail("cannot write the configuration");
-
-  ::setenv("DROPLINE_DRIVE", drive_dir.c_str(), 1);
 }
 
 // InRecord from the input, as the top comment lays it out.
