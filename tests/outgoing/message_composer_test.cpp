@@ -89,13 +89,8 @@ TEST_F(ComposerTest, TheFirstMoveOfANewGameIsWrittenFieldByField) {
       << ident;
   EXPECT_LT(std::stol(parts[1]), 200000);
 
-  std::string expected = "LET US PLAY:BOB:01-06-94:" + ident + ":1:P:MESS=2";
-  expected += ":ANN:ALL:" + kBlank;
-  expected += ":ANN:BOB:" + Padded("Your move, Bob.", 40) + std::string(80, ' ');
-  expected += ":PLAY=2:ANN:Y:BOB:Y";
-  expected += ":GAME=";
-  for (int cell = 1; cell <= 80; ++cell) expected += std::string(cell == 74 ? "1" : "0") + ":";
-  expected += "LASTMOVE=4:STOP";
+  const std::string expected =
+      mail_records::AnnBobFirstMoveText("LET US PLAY:BOB:01-06-94:" + ident + ":");
   EXPECT_TRUE(test_support::GameTextsEqual(expected, RightTrimmed(text)));
   EXPECT_TRUE(test_support::RecordsEqual(mail_records::OutgoingRecord(expected, "BOB", "P"), record, kOutgoingFields));
 }

@@ -174,4 +174,31 @@ inline std::string Text(const GameText& game) {
   return text;
 }
 
+// "R": a player, in use ("N") or deleted ("Y"), and the 25-character name.
+inline std::string PlayerRecord(const std::string& name, char flag = 'N') {
+  return ConfigRecord('R', std::string(1, flag) + Padded(name, 25));
+}
+// "E" or "T": a mail system in use. Text 2..9 packet name, 10..19 format ("QWK", "BLUEWAVE"),
+// 20..22 mail code, 23..30 packer, 31..38 unpacker, 39..58 description.
+inline std::string MailSystemRecord(char kind, const std::string& packet, const std::string& format,
+                                    const std::string& code, const std::string& packer = "",
+                                    const std::string& unpacker = "",
+                                    const std::string& description = "") {
+  return ConfigRecord(kind, "N" + Padded(packet, 8) + Padded(format, 10) + Padded(code, 3) +
+                                Padded(packer, 8) + Padded(unpacker, 8) + Padded(description, 20));
+}
+
+// The text ANN (slot 1) sends as the first move of a two-player game against BOB: her piece in
+// column 4 (cell 74), a blank message to all and "Your move, Bob." to BOB. `head` is fields 1 to
+// 4 of the new game, each followed by its ":". Written out field by field, not from GameText.
+inline std::string AnnBobFirstMoveText(const std::string& head) {
+  std::string text = head + "1:P:MESS=2";
+  text += ":ANN:ALL:" + std::string(120, ' ');
+  text += ":ANN:BOB:" + Padded("Your move, Bob.", 40) + std::string(80, ' ');
+  text += ":PLAY=2:ANN:Y:BOB:Y";
+  text += ":GAME=";
+  for (int cell = 1; cell <= 80; ++cell) text += std::string(cell == 74 ? "1" : "0") + ":";
+  return text + "LASTMOVE=4:STOP";
+}
+
 }  // namespace mail_records

@@ -60,6 +60,10 @@ struct RunLimits {
   std::size_t rlimit_as_bytes = 0;
   // A child still running after this many seconds is killed with SIGKILL.
   int timeout_seconds = 0;
+  // The largest file the child may write (RLIMIT_FSIZE), set before it starts the game; a write
+  // past it fails with EFBIG, as on a full disk (SIGXFSZ is ignored, so it does not kill the
+  // child). It bounds every file the child writes: its standard output and error, the sound log.
+  std::size_t file_size_bytes = 0;
 };
 
 // Waits for child `pid` to end and gives its exit status, or -1 when it did not exit normally.
@@ -125,6 +129,12 @@ inline CommandRun RunCommand(const std::vector<std::string>& args,
     if (limits.rlimit_as_bytes > 0 && !kAddressSanitizer) {
       const rlimit limit{limits.rlimit_as_bytes, limits.rlimit_as_bytes};
       if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+    }
+    if (limits.file_size_bytes > 0) {
+      // An ignored signal stays ignored across execve.
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{limits.file_size_bytes, limits.file_size_bytes};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
