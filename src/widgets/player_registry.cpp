@@ -57,8 +57,6 @@ void DeleteHighlighted(ListPage& page) {
   if (page.current > 1) {
     if (page.top + page.current > ConfigListCount) page.current = ConfigListCount - page.top;
     if (ConfigListCount == 0) page.current = 1;
-    // Only a file changed by another program meanwhile can shrink the list by more than one.
-    if (page.current < 1) page.current = 1;
   }
   DrawListPage(kRegistryLayout, page);
 }
