@@ -23,6 +23,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -108,8 +109,12 @@ bool RunWithKeys(const std::string& script, Body body) {
   return ended;
 }
 
-std::string_view RecordAt(std::string_view file, std::size_t r) {
-  return file.substr((r - 1) * kConfigRecordLength, kConfigRecordLength);
+// Record r as the game reads it: bytes beyond the end of the file are NUL.
+std::string RecordAt(std::string_view file, std::size_t r) {
+  const std::size_t start = std::min((r - 1) * kConfigRecordLength, file.size());
+  std::string record(file.substr(start, kConfigRecordLength));
+  record.resize(kConfigRecordLength, '\0');
+  return record;
 }
 
 // A player record as the registry writes one: "R", the flag, a name, spaces to the end.
@@ -123,28 +128,21 @@ void CheckRegistryWrites(std::string_view before, std::string_view after,
                          const std::set<long>& listed) {
   Check(after.size() >= before.size() - before.size() % kConfigRecordLength,
         "the file keeps its whole records");
-  const std::size_t whole_before = before.size() / kConfigRecordLength;
-  for (std::size_t r = 1; r <= whole_before; ++r) {
-    const std::string_view old_record = RecordAt(before, r);
-    const std::string_view new_record = RecordAt(after, r);
-    if (old_record == new_record) continue;
-    Check(listed.contains(static_cast<long>(r)),
-          "record " + std::to_string(r) + " changed without being listed");
+  // Every record the count sees, a partial last one included, stays as it was unless it is a
+  // player record in use that the registry rewrote or deleted.
+  const long counted = ConfigRecordCount(static_cast<long>(before.size()));
+  for (long r = 1; r <= counted; ++r) {
+    const std::size_t at = static_cast<std::size_t>(r);
+    const std::string new_record = RecordAt(after, at);
+    if (RecordAt(before, at) == new_record) continue;
+    Check(listed.contains(r), "record " + std::to_string(r) + " changed without being listed");
     Check(IsWrittenPlayerRecord(new_record), "a changed record is a whole player record");
   }
-  // Past the old whole records: a partial tail the count rounded up keeps its bytes, and every
-  // record after what the count saw is an appended player record.
-  const long counted = ConfigRecordCount(static_cast<long>(before.size()));
-  const std::size_t first_new = static_cast<std::size_t>(counted) + 1;
-  if (static_cast<std::size_t>(counted) > whole_before) {
-    Check(after.substr(whole_before * kConfigRecordLength,
-                       before.size() - whole_before * kConfigRecordLength) ==
-              before.substr(whole_before * kConfigRecordLength),
-          "the partial last record the count sees is kept");
-  }
+  // After what the count saw, only appended player records.
   Check(after.size() % kConfigRecordLength == 0 || after.size() == before.size(),
         "the file grows only by whole records");
-  for (std::size_t r = first_new; r * kConfigRecordLength <= after.size(); ++r) {
+  for (std::size_t r = static_cast<std::size_t>(counted) + 1; r * kConfigRecordLength <= after.size();
+       ++r) {
     Check(IsWrittenPlayerRecord(RecordAt(after, r)), "an appended record is a player record");
   }
 }
@@ -171,9 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every record the registry may rewrite or delete: the player records in use, any of which a
   // deletion can bring into the list. What it appends lies beyond them.
   std::set<long> listed;
-  for (std::size_t r = 1; r <= before.size() / kConfigRecordLength; ++r) {
-    const std::string_view record = RecordAt(before, r);
-    if (record[0] == 'R' && record[1] == kInUseFlag) listed.insert(static_cast<long>(r));
+  for (long r = 1; r <= ConfigRecordCount(static_cast<long>(before.size())); ++r) {
+    const std::string record = RecordAt(before, static_cast<std::size_t>(r));
+    if (record[0] == 'R' && record[1] == kInUseFlag) listed.insert(r);
   }
 
   ResetAllState();
