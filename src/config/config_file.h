@@ -66,6 +66,11 @@ extern std::string MusicSetting;
 // MusicSetting empty.
 void ResetConfigState();
 
+// How many entries each loader keeps; records in use beyond are not listed.
+inline constexpr int kPlayerListLimit = 100;
+inline constexpr int kFaceListLimit = 110;
+inline constexpr int kMailSystemListLimit = 100;
+
 // Player names (text 2..26), at most 100, blanks of 25 spaces.
 void LoadPlayerList();
 // Name, ".", face base name (34 characters), at most 110; the lists get indices 0..110.

@@ -51,10 +51,6 @@ void LoadList(const ListLoader& loader) {
   config.Close();
 }
 
-constexpr int kPlayerLimit = 100;
-constexpr int kFaceLimit = 110;
-constexpr int kMailSystemLimit = 100;
-
 }  // namespace
 
 std::string MailSystemLine(const ConfigRecord& record) {
@@ -71,13 +67,13 @@ std::string MailSystemLine(const ConfigRecord& record) {
 }
 
 void LoadPlayerList() {
-  LoadList({"R", kPlayerLimit, kRecordName.width, PlayerEntry, false});
+  LoadList({"R", kPlayerListLimit, kRecordName.width, PlayerEntry, false});
 }
 
 void LoadFaceList() {
-  LoadList({"C", kFaceLimit, kFaceEntryWidth, FaceEntry, false});
+  LoadList({"C", kFaceListLimit, kFaceEntryWidth, FaceEntry, false});
 }
 
 void LoadMailSystemList() {
-  LoadList({"ET", kMailSystemLimit, kMailSystemLineWidth, MailSystemLine, true});
+  LoadList({"ET", kMailSystemListLimit, kMailSystemLineWidth, MailSystemLine, true});
 }

@@ -15,13 +15,6 @@
 #include "platform/screen.h"
 #include "platform/text.h"
 
-namespace {
-
-// Default colours of slots 1..4.
-constexpr std::array<int, 5> kDefaultColour = {kBlack, kLightRed, kYellow, kLightGreen, kLightCyan};
-
-}  // namespace
-
 std::string CommandLineTextFrom(int argc, const char* const argv[]) {
   std::string tail;
   for (int i = 1; i < argc; ++i) {
@@ -49,7 +42,7 @@ void StartUp(const std::string& commandLine) {
 
 void ResetPlayers() {
   for (int s = 1; s <= 4; ++s) {
-    PlayerTable.colour[s] = kDefaultColour[s];
+    PlayerTable.colour[s] = kSlotColours[s];
     PlayerTable.takingPart[s] = 1;
     PlayerTable.name[s] = std::string(kNameWidth, ' ');
     PlayerTable.answered[s] = std::string(1, 'N');

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "platform/colours.h"
+
 // The shared game state: created at start-up, read and written in place by every part of the
 // game. Indices follow the game's own numbering (slots 1..4, rows 1..8, columns 1..10); index 0
 // is unused.
@@ -21,6 +23,9 @@ struct PlayerSlots {
 };
 
 extern PlayerSlots PlayerTable;
+// The colour of each slot (1..4), which never changes: a piece's colour is its slot's.
+inline constexpr std::array<int, 5> kSlotColours = {kBlack, kLightRed, kYellow, kLightGreen,
+                                                    kLightCyan};
 // Rows 0..8, rows 1..8 used; each row 10 characters, " " or the owner's digit.
 extern std::array<std::string, kBoardRows + 1> Board;
 

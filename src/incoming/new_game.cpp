@@ -19,9 +19,6 @@
 
 namespace {
 
-// Slots 1..4 in their usual colours.
-constexpr int kNewGameColours[] = {0, kLightRed, kYellow, kLightGreen, kLightCyan};
-
 // "2", "3" or "4"; Enter counts as "2". The twelve blanks put "(Enter for 2)" on the box's
 // second line.
 std::string AskPlayerCount() {
@@ -35,7 +32,7 @@ std::string AskPlayerCount() {
 
 void ResetNewGameSlots() {
   for (std::size_t s = 1; s <= 4; ++s) {
-    PlayerTable.colour[s] = kNewGameColours[s];
+    PlayerTable.colour[s] = kSlotColours[s];
     PlayerTable.takingPart[s] = 0;
     PlayerTable.name[s] = std::string(kNameWidth, ' ');
     PlayerTable.answered[s] = "Y";
@@ -100,7 +97,6 @@ void SetUpNewMailGame() {
   ReadLocalUserName();
   PlayerTable.name[1] = RightTrimmed(LocalUserName);
   PlayerTable.takingPart[1] = 1;
-  PlayerTable.answered[1] = "Y";
   for (int p = 2; p <= players; ++p) ChoosePlayer(static_cast<std::size_t>(p));
 
   const std::string entry = RightTrimmed(SelectMailSystem());

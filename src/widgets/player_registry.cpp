@@ -13,7 +13,6 @@ namespace {
 constexpr int kRowOffset = 7;  // page rows 1..10 on text rows 8..17
 constexpr int kFieldColumn = 27;
 constexpr int kNameColumn = 28;
-constexpr int kPlayerLimit = 100;
 const std::string kFieldBrackets = "(" + std::string(kNameWidth, ' ') + ")";
 
 int RegistryEntryColour(int /*entry*/) {
@@ -79,7 +78,7 @@ int FirstBlankRow(const ListPage& page) {
 }
 
 void AddPlayer(ListPage& page) {
-  if (ConfigListCount >= kPlayerLimit) return;
+  if (ConfigListCount >= kPlayerListLimit) return;
   int target = 1;
   if (ConfigListCount == 0) {
     page.top = 0;

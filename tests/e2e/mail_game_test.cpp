@@ -8,7 +8,6 @@
 #include <array>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,14 +113,9 @@ TEST(MailGame, TwoInstallationsPlayAGameToAWin) {
       // A new game's date is today's, its identifier the time and a number below 200000.
       const std::string head = game.origin_text + ":" + game.origin_name + ":21-12-26:";
       ASSERT_EQ(record.substr(0, head.size()), head);
-      const std::size_t end = record.find(':', head.size());
       game.date = "21-12-26";
-      game.identifier = record.substr(head.size(), end - head.size());
-      std::smatch parts;
-      ASSERT_TRUE(std::regex_match(game.identifier, parts,
-                                   std::regex(R"(14\.03\.[01][0-9]\.(0|[1-9][0-9]{0,5}))")))
-          << game.identifier;
-      EXPECT_LT(std::stol(parts[1]), 200000);
+      game.identifier = mail_records::IdentifierAfter(record, head);
+      ASSERT_TRUE(mail_records::IsGameIdent(game.identifier, R"(14\.03\.[01][0-9])"));
       game.moves = "0";
     }
 

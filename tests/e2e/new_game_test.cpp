@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <utility>
 
@@ -79,12 +78,8 @@ TEST(NewGame, ANewGameGoesOutWithItsFirstMoveAndBobTakesItUp) {
   ASSERT_EQ(record.size(), 1526u);
   const std::string head = "LET US PLAY:BOB:21-12-26:";
   ASSERT_EQ(record.substr(0, head.size()), head);
-  const std::string ident = record.substr(head.size(), record.find(':', head.size()) - head.size());
-  std::smatch parts;
-  ASSERT_TRUE(
-      std::regex_match(ident, parts, std::regex(R"(14\.03\.[0-5][0-9]\.(0|[1-9][0-9]{0,5}))")))
-      << ident;
-  EXPECT_LT(std::stol(parts[1]), 200000);
+  const std::string ident = mail_records::IdentifierAfter(record, head);
+  ASSERT_TRUE(mail_records::IsGameIdent(ident, R"(14\.03\.[0-5][0-9])"));
 
   const std::string expected = mail_records::AnnBobFirstMoveText(head + ident + ":");
   EXPECT_TRUE(test_support::GameTextsEqual(expected, record.substr(0, expected.size())));

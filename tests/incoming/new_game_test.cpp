@@ -9,7 +9,6 @@
 #include <array>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -91,20 +90,11 @@ GameText FirstText(const std::string& origin_text, const std::string& origin_nam
   return game;
 }
 
-// Field 4 of a game text whose first three fields are `head`; it must be a time of the virtual
-// clock (which starts at 12:00:00) and a number below 200000. "" when it is not there.
-std::string IdentifierAfter(const std::string& text, const std::string& head) {
-  if (text.compare(0, head.size(), head) != 0) {
-    ADD_FAILURE() << "the text does not begin with " << head << ": " << text.substr(0, 80);
-    return "";
-  }
-  const std::string ident = text.substr(head.size(), text.find(':', head.size()) - head.size());
-  std::smatch parts;
-  if (!std::regex_match(ident, parts, std::regex(R"(12\.00\.[0-5][0-9]\.(0|[1-9][0-9]{0,5}))"))) {
-    ADD_FAILURE() << "not an identifier: " << ident;
-    return ident;
-  }
-  EXPECT_LT(std::stol(parts[1]), 200000) << ident;
+// Field 4 of a game text whose first three fields are `head`: a time of the virtual clock (which
+// starts at 12:00:00) and a number below 200000.
+std::string MadeIdentifier(const std::string& text, const std::string& head) {
+  const std::string ident = mail_records::IdentifierAfter(text, head);
+  EXPECT_TRUE(mail_records::IsGameIdent(ident, R"(12\.00\.[0-5][0-9])")) << text.substr(0, 80);
   return ident;
 }
 
@@ -205,7 +195,7 @@ TEST_P(PlayerCount, AsksForEachOpponentThenMovesAndWritesTheFirstText) {
   EXPECT_TRUE(test_support::RecordsEqual(Answered(incoming, "MYBBS.NEW", "MYB"),
                                          Read("DREX-IN.DAT"), kIncomingFields));
   const std::string record = Read("DREX-OUT.DAT");
-  const std::string ident = IdentifierAfter(record, "LET US PLAY:BOB:01-06-94:");
+  const std::string ident = MadeIdentifier(record, "LET US PLAY:BOB:01-06-94:");
   const std::string text = mail_records::Text(FirstText("LET US PLAY", "BOB", c.players, ident));
   EXPECT_TRUE(test_support::GameTextsEqual(text, record.substr(0, text.size())));
   EXPECT_TRUE(test_support::RecordsEqual(mail_records::OutgoingRecord(text, c.players[1], "P"),
@@ -412,7 +402,7 @@ TEST_F(NewGameTest, APlayerAddedInTheRegistryIsSavedAndPlays) {
   EXPECT_TRUE(test_support::RecordsEqual(config + mail_records::PlayerRecord("ZED"),
                                          Read("DREX-CFG.DAT"), {}));
   const std::string record = Read("DREX-OUT.DAT");
-  const std::string ident = IdentifierAfter(record, "LET US PLAY:BOB:01-06-94:");
+  const std::string ident = MadeIdentifier(record, "LET US PLAY:BOB:01-06-94:");
   const std::string text =
       mail_records::Text(FirstText("LET US PLAY", "BOB", {"ANN", "ZED"}, ident));
   EXPECT_TRUE(test_support::RecordsEqual(mail_records::OutgoingRecord(text, "ZED", "P"), record,

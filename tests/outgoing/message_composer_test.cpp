@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,12 +81,8 @@ TEST_F(ComposerTest, TheFirstMoveOfANewGameIsWrittenFieldByField) {
   // The identifier: the time of the virtual clock, which started at 12:00:00 and moves a tick
   // per reading, and a number below 200000.
   const std::string text = record.substr(0, 1500);
-  const std::size_t start = std::string("LET US PLAY:BOB:01-06-94:").size();
-  const std::string ident = text.substr(start, text.find(':', start) - start);
-  std::smatch parts;
-  ASSERT_TRUE(std::regex_match(ident, parts, std::regex(R"(12\.00\.[0-5][0-9]\.(0|[1-9][0-9]{0,5}))")))
-      << ident;
-  EXPECT_LT(std::stol(parts[1]), 200000);
+  const std::string ident = mail_records::IdentifierAfter(text, "LET US PLAY:BOB:01-06-94:");
+  ASSERT_TRUE(mail_records::IsGameIdent(ident, R"(12\.00\.[0-5][0-9])"));
 
   const std::string expected =
       mail_records::AnnBobFirstMoveText("LET US PLAY:BOB:01-06-94:" + ident + ":");
@@ -433,14 +428,11 @@ TEST_F(GameIdentTest, IsTheTimeAndANumberBelow200000) {
 
   test_support::HeadlessSession session("", {2026, 12, 21, 12 * 3600.0});
   SeedRandom(1234.5f);
-  const std::regex form(R"([0-2][0-9]\.[0-5][0-9]\.[0-5][0-9]\.(0|[1-9][0-9]{0,5}))");
   std::size_t shortest = 99;
   std::size_t longest = 0;
   for (int i = 0; i < 5000; ++i) {
     const std::string ident = MakeGameIdent();
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(ident, parts, form)) << ident;
-    ASSERT_LT(std::stol(parts[1]), kGameIdentNumbers) << ident;
+    ASSERT_TRUE(mail_records::IsGameIdent(ident, R"([0-2][0-9]\.[0-5][0-9]\.[0-5][0-9])"));
     shortest = std::min(shortest, ident.size());
     longest = std::max(longest, ident.size());
   }

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstddef>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -199,6 +200,27 @@ inline std::string AnnBobFirstMoveText(const std::string& head) {
   text += ":GAME=";
   for (int cell = 1; cell <= 80; ++cell) text += std::string(cell == 74 ? "1" : "0") + ":";
   return text + "LASTMOVE=4:STOP";
+}
+
+// Field 4 of a game text that begins with `head` (fields 1 to 3, each followed by its ":"), or ""
+// when the text begins otherwise.
+inline std::string IdentifierAfter(const std::string& text, const std::string& head) {
+  if (text.compare(0, head.size(), head) != 0) return "";
+  return text.substr(head.size(), text.find(':', head.size()) - head.size());
+}
+
+// A game identifier made at a time that `time` (a pattern for hh.mm.ss) matches: that time, ".",
+// and a number below 200000 in decimal without leading zeros.
+inline ::testing::AssertionResult IsGameIdent(const std::string& ident, const std::string& time) {
+  std::smatch parts;
+  if (!std::regex_match(ident, parts, std::regex("(?:" + time + R"()\.(0|[1-9][0-9]{0,5}))"))) {
+    return ::testing::AssertionFailure()
+           << "\"" << ident << "\" is not a time matching " << time << ", \".\" and a number";
+  }
+  if (std::stol(parts[1]) >= 200000) {
+    return ::testing::AssertionFailure() << "the number of \"" << ident << "\" is 200000 or more";
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace mail_records
