@@ -1,0 +1,50 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/posix_file.h"
+
+// The host's file handling: every fault is a HostError naming the file, and every file that
+// another step relies on is written whole or not at all.
+namespace drex_host {
+
+// The whole regular file, or nothing when it does not exist. A file longer than `max_bytes` is
+// refused (HostError), as is anything that is not a regular file.
+std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& path,
+                                             std::size_t max_bytes);
+// As above; a missing file is a HostError too.
+std::string ReadExistingFile(const std::filesystem::path& path, std::size_t max_bytes);
+
+// Writes the bytes to a fresh file beside `path`, flushes it, renames it over `path` and flushes
+// the directory: afterwards the file holds the new bytes or, after a fault, the old ones. With
+// Flush::kNo nothing is flushed: the file is still whole or absent, but may be lost in a crash.
+enum class Flush { kYes, kNo };
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         Flush flush = Flush::kYes);
+
+// Flushes a directory, so that a rename or a new name in it outlives a crash.
+void SyncDirectory(const std::filesystem::path& directory);
+
+// Makes the directory and its parents where missing.
+void MakeDirectories(const std::filesystem::path& directory);
+
+// The first executable file of this name in a directory of $PATH.
+std::optional<std::filesystem::path> FindOnPath(std::string_view name);
+
+// Holds an exclusive lock on a file (made when missing) for its lifetime, so that two hosts
+// never work on one installation at once. When another process holds it, says so on standard
+// error and waits. The game a host starts holds the lock too (it inherits `fd()`), so a game
+// left running by a killed host keeps the next host out until it ends.
+class FileLock {
+ public:
+  explicit FileLock(const std::filesystem::path& path);
+  int fd() const { return fd_.get(); }
+
+ private:
+  platform::UniqueFd fd_;
+};
+
+}  // namespace drex_host

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A Maildir: new/ for messages not yet looked at, cur/ for those looked at (with flags after
+// ":2," in the name), tmp/ for messages being written. A message is written and flushed in tmp/
+// and then renamed into new/, so a reader never sees half of one.
+namespace drex_host {
+
+class Maildir {
+ public:
+  explicit Maildir(std::filesystem::path root) : root_(std::move(root)) {}
+
+  const std::filesystem::path& root() const { return root_; }
+
+  // Makes the root, new/, cur/ and tmp/ where missing. HostError on failure.
+  void Create() const;
+  // new/, cur/ and tmp/ are all directories.
+  bool Exists() const;
+
+  // Delivers a message under the unique name `unique` (1 to 200 letters, digits, ".", "-", "_",
+  // not starting with "."; anything else is a HostError): written and flushed in tmp/, renamed
+  // to new/, the directory flushed. When a message of that unique name is already in new/ or
+  // cur/ (a delivery repeated after a kill), nothing is written and the result is false.
+  // HostError on failure, with tmp/ left clean.
+  bool Deliver(std::string_view unique, std::string_view bytes) const;
+
+  struct Message {
+    std::filesystem::path path;
+    std::string unique;  // the name without ":2,<flags>"
+    std::string flags;   // the flag letters, "" for a message in new/
+    bool inNew = false;
+  };
+  // The messages of new/ and cur/ (not tmp/), oldest first: by modification time, then by
+  // name. Names starting with "." are skipped.
+  std::vector<Message> List() const;
+
+  // Moves the message to cur/ with exactly these flags (letters, each once, written in ASCII
+  // order), as a mail client does; the message with its new path and flags. A message already
+  // in cur/ is renamed there.
+  Message SetFlags(const Message& message, std::string_view flags) const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+// A unique name for a new message: "<seconds>.M<microseconds>P<pid>R<random hex>.<host>".
+std::string NewUniqueName();
+
+}  // namespace drex_host
