@@ -7,10 +7,11 @@ WERROR ?= OFF
 CONFIGURE = -DDROPLINE_WERROR=$(WERROR)
 # The build's "Entering directory" lines say nothing a reader needs.
 MAKEFLAGS += --no-print-directory
-# The build, the tests (validators of the launcher entry, its description and the manual page)
-# and the Debian package (dpkg-shlibdeps). lintian only for package-check.
+# The build, the tests (validators of the launcher entry, its description and the manual page;
+# Python's standard mail modules read what the host stand-in sends) and the Debian package
+# (dpkg-shlibdeps). lintian only for package-check.
 PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev googletest \
-  desktop-file-utils appstream groff-base man-db dpkg-dev
+  desktop-file-utils appstream groff-base man-db dpkg-dev python3
 
 .PHONY: deps install-packages build play test sanitize fuzz package package-check docs bench clean
 

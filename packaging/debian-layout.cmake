@@ -7,4 +7,6 @@ if(NOT EXISTS ${staged}/bin/dropline)
 endif()
 file(MAKE_DIRECTORY ${staged}/games)
 file(RENAME ${staged}/bin/dropline ${staged}/games/dropline)
+# The host stand-in stays beside the game it runs.
+file(RENAME ${staged}/bin/drex-host ${staged}/games/drex-host)
 file(REMOVE_RECURSE ${staged}/bin)

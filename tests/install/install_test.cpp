@@ -72,8 +72,10 @@ class InstalledGame : public testing::Test {
 TEST_F(InstalledGame, PutsEachFileInItsPlaceAndNothingElse) {
   std::set<std::string> expected = {
       "bin/dropline",
+      "bin/drex-host",
       "share/applications/dropline.desktop",
       "share/man/man6/dropline.6.gz",
+      "share/man/man6/drex-host.6.gz",
       "share/doc/dropline/copyright",
       "share/doc/dropline/changelog.gz",
       "share/dropline/DREX/CHARS.SET",
@@ -161,6 +163,26 @@ TEST_F(InstalledGame, DroplineDriveAndPicturesInTheCurrentDirectoryStillDecide) 
   EXPECT_EQ(run.status, 0) << run.stderr_text;
   EXPECT_TRUE(fs::is_directory(drive.path() / "DREX"));
   EXPECT_FALSE(fs::exists(data.path() / "dropline"));
+}
+
+// The installed host finds the game beside itself and the pictures where the game keeps them,
+// and an installation made from them holds what the game reads.
+TEST_F(InstalledGame, HostMakesAnInstallationFromTheInstalledGame) {
+  TempDir work;
+  const CommandRun run = RunCommand(
+      {(Prefix() / "bin" / "drex-host").string(), "init", (work.path() / "ann").string(), "--user",
+       "ann", "--network", (work.path() / "net").string()},
+      {{"PATH", "/usr/bin:/bin"}, {"HOME", work.path().string()}}, work.path(),
+      {0, kWatchdogSeconds});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(run.stdout_text, "Made an installation for ANN <ann@localhost> in " +
+                                 (work.path() / "ann").string() + "\n");
+  const fs::path drive = work.path() / "ann" / "drive";
+  EXPECT_EQ(test_support::ReadWholeFile(drive / "PICTURES" / "BOARD.001"),
+            test_support::ReadWholeFile(Prefix() / "share" / "dropline" / "BOARD.001"));
+  EXPECT_EQ(test_support::ReadWholeFile(drive / "DREX" / "CHARS.SET"),
+            test_support::ReadWholeFile(Prefix() / "share" / "dropline" / "DREX" / "CHARS.SET"));
+  EXPECT_TRUE(fs::is_regular_file(drive / "FACES" / "NPH.FCE"));
 }
 
 // --help and --version answer on standard output with status 0, with no display and nothing
