@@ -44,9 +44,10 @@ sanitize: deps
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS)
 
-# libFuzzer on the reader of incoming mail games and on the lists of players and mail systems
-# over any configuration file (tests/fuzz), FUZZ_SECONDS each, from fresh copies of the seed
-# corpora in $(BUILD)-fuzz/corpus and config-corpus. A crash, a leak or an input that runs 10 s
+# libFuzzer on the reader of incoming mail games, on the lists of players and mail systems over
+# any configuration file, and on drex-host's reader of turns that arrive by mail (tests/fuzz),
+# FUZZ_SECONDS each, from fresh copies of the seed corpora in $(BUILD)-fuzz/corpus,
+# config-corpus and turn-corpus. A crash, a leak or an input that runs 10 s
 # fails, its input left in $(BUILD)-fuzz/artifacts/. Warnings never stop this build.
 FUZZ_SECONDS ?= 60
 FUZZ_BUILD = $(BUILD)-fuzz
@@ -55,16 +56,20 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DDROPLINE_FUZZ=ON -DDROPLINE_WERROR=OFF >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target message_text_fuzz config_lists_fuzz \
-	  play_directory
-	rm -rf $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/config-corpus
-	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/config-corpus $(FUZZ_BUILD)/artifacts
+	  turn_message_fuzz play_directory
+	rm -rf $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/config-corpus $(FUZZ_BUILD)/turn-corpus
+	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/config-corpus $(FUZZ_BUILD)/turn-corpus \
+	  $(FUZZ_BUILD)/artifacts
 	cp tests/fuzz/corpus/* $(FUZZ_BUILD)/corpus/
 	cp tests/fuzz/config-corpus/* $(FUZZ_BUILD)/config-corpus/
+	cp tests/fuzz/turn-corpus/* $(FUZZ_BUILD)/turn-corpus/
 	$(FUZZ_BUILD)/message_text_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=1526 \
 	  -dict=tests/fuzz/message_text.dict -artifact_prefix=$(FUZZ_BUILD)/artifacts/ \
 	  -print_final_stats=1 $(FUZZ_BUILD)/corpus
 	$(FUZZ_BUILD)/config_lists_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=12000 \
 	  -artifact_prefix=$(FUZZ_BUILD)/artifacts/ -print_final_stats=1 $(FUZZ_BUILD)/config-corpus
+	$(FUZZ_BUILD)/turn_message_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=70000 \
+	  -artifact_prefix=$(FUZZ_BUILD)/artifacts/ -print_final_stats=1 $(FUZZ_BUILD)/turn-corpus
 
 # The Debian package, BUILD/dropline_<version>_<arch>.deb (install it with apt install ./...).
 package: build

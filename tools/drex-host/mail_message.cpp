@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "drex-host/host_error.h"
+#include "incoming/incoming_file.h"
 
 namespace drex_host {
 
 namespace {
 
 // The game's text field holds this many bytes at most.
-constexpr std::size_t kTextFieldBytes = 1500;
+constexpr std::size_t kTextFieldBytes = kInText.width;
 // No body line and no line of an encoded name is longer than this (RFC 2045, RFC 2047).
 constexpr std::size_t kEncodedLineLimit = 76;
 // No header line may be longer than this (RFC 5322).
@@ -88,16 +89,23 @@ std::string Shown(std::string_view value) {
 
 // A header value the caller checked already, as a last guard: printable ASCII only, without
 // white space at either end (it would be lost on reading).
-void CheckPlainValue(std::string_view field, std::string_view value) {
-  if (value.empty()) Refuse(std::string(field) + " is empty");
+// Why a header value cannot stand in a header as it is, or "": empty, a control or non-ASCII
+// byte, a space at either end.
+std::string PlainValueFault(std::string_view field, std::string_view value) {
+  if (value.empty()) return std::string(field) + " is empty";
   for (const char c : value) {
     if (!IsPrintableAscii(static_cast<unsigned char>(c))) {
-      Refuse(std::string(field) + " holds a control or non-ASCII byte: " + Shown(value));
+      return std::string(field) + " holds a control or non-ASCII byte: " + Shown(value);
     }
   }
   if (IsWhiteSpace(value.front()) || IsWhiteSpace(value.back())) {
-    Refuse(std::string(field) + " starts or ends with a space: " + Shown(value));
+    return std::string(field) + " starts or ends with a space: " + Shown(value);
   }
+  return "";
+}
+
+void CheckPlainValue(std::string_view field, std::string_view value) {
+  if (const std::string fault = PlainValueFault(field, value); !fault.empty()) Refuse(fault);
 }
 
 void AddHeader(std::string& out, std::string_view name, std::string_view value) {
@@ -473,6 +481,12 @@ std::string TakeTurn(std::string_view bytes, TurnMessage& turn) {
   std::string id = *find("message-id");
   if (id.size() >= 2 && id.front() == '<' && id.back() == '>') id = id.substr(1, id.size() - 2);
   if (id.empty()) return "an empty Message-ID";
+  // What the writer refuses is refused here too, so every turn taken can be written again.
+  if (std::string fault = PlainValueFault("Date", turn.date); !fault.empty()) return fault;
+  if (std::string fault = PlainValueFault("Message-ID", id); !fault.empty()) return fault;
+  if (id.find_first_of("<> ") != std::string::npos) {
+    return "Message-ID holds a space or an angle bracket: " + Shown(id);
+  }
   turn.messageId = id;
 
   if (!IsValidGameIdent(*game)) return "not a game identifier in X-Dropline-Game: " + Shown(*game);
