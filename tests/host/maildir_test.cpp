@@ -11,6 +11,7 @@
 
 #include "drex-host/host_error.h"
 #include "drex-host/mail_message.h"
+#include "host/example_turn.h"
 #include "support/run_game.h"
 #include "support/temp_drive.h"
 
@@ -185,17 +186,7 @@ TEST_F(MaildirTest, NewUniqueNamesCanBeDelivered) {
 
 // Python's own mail modules read the messages as this host writes them.
 TEST_F(MaildirTest, PythonReadsTheDeliveredTurns) {
-  TurnMessage turn;
-  turn.from = "ann@example.org";
-  turn.to = "bob@example.org";
-  turn.date = "Mon, 21 Dec 2026 05:38:05 +0000";
-  turn.messageId = "20261221053805.4242.9f8e7d6c@drex-host";
-  turn.gameIdent = "14.03.07.88412";
-  turn.move = 1;
-  turn.kind = "P";
-  turn.player = "ANN";
-  turn.next = "BOB";
-  turn.text = std::string("2:ANN:BOB:\x81") + "ber=1 ";
+  TurnMessage turn = ExampleTurn();
   ASSERT_TRUE(box.Deliver("1000.M1P1R01.test", FormatTurnMessage(turn)));
 
   turn.messageId = "second@drex-host";
