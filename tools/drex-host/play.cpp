@@ -80,7 +80,7 @@ int PlayWholeGame(const PlayOptions& options, std::ostream& out) {
 
   const TurnResult started =
       StartNewGame(seats[0].installation, NextRun(seats[0], options.game), options.text);
-  out << seats[0].installation.LocalUser() << ": " << started.summary << "\n";
+  out << seats[0].installation.LocalUser() << ": " << started.summary << std::endl;
   if (started.outcome != TurnOutcome::kSent) return 3;
   const std::string game = started.gameIdent;
   bool over = started.sentKind == "R";
@@ -99,7 +99,8 @@ int PlayWholeGame(const PlayOptions& options, std::ostream& out) {
         const TurnResult result =
             TakeWaitingTurn(seat.installation, NextRun(seat, options.game), notices, game);
         for (const std::string& notice : notices) out << "notice: " << notice << "\n";
-        out << seat.installation.LocalUser() << ": " << result.summary << "\n";
+        // Flushed: a person watching, or a log, sees each run as it ends.
+        out << seat.installation.LocalUser() << ": " << result.summary << std::endl;
         if (result.outcome == TurnOutcome::kLeftWaiting) return 3;
         if (result.outcome == TurnOutcome::kNoTurn) continue;
         over = over || result.sentKind == "R";
