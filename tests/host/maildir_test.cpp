@@ -179,7 +179,7 @@ TEST_F(MaildirTest, NewUniqueNamesCanBeDelivered) {
   const std::string first = NewUniqueName();
   const std::string second = NewUniqueName();
   EXPECT_NE(first, second);
-  const std::regex shape("[0-9]+\\.M[0-9]+P[0-9]+R[0-9a-f]{16}\\.[A-Za-z0-9._-]+");
+  const std::regex shape("[0-9]+\\.M[0-9]{6}P[0-9]+R[0-9a-f]{16}\\.[A-Za-z0-9._-]+");
   EXPECT_TRUE(std::regex_match(first, shape)) << first;
   EXPECT_TRUE(box.Deliver(first, "message"));
 }

@@ -60,7 +60,8 @@ class HostWorld {
     };
     for (const auto& [name, value] : extra_env) env[name] = value;
     RunLimits limits;
-    limits.timeout_seconds = 120;
+    // A whole game of four under the sanitizers takes about a minute.
+    limits.timeout_seconds = 280;
     return RunCommand(command, env, root(), limits);
   }
 

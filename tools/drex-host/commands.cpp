@@ -213,9 +213,12 @@ int ExitFor(const TurnResult& result) {
 
 // Delivers what an earlier command left in the outbox; problems are told, not fatal here.
 void FinishEarlierDeliveries(const Installation& installation) {
-  for (const std::string& problem : FlushOutbox(installation).problems) {
-    std::cerr << "drex-host: " << problem << "\n";
+  const DeliveryReport report = FlushOutbox(installation);
+  if (report.delivered > 0) {
+    std::cout << "Delivered " << report.delivered << " turn" << (report.delivered == 1 ? "" : "s")
+              << " kept in the outbox\n";
   }
+  for (const std::string& problem : report.problems) std::cerr << "drex-host: " << problem << "\n";
 }
 
 }  // namespace

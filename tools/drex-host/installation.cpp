@@ -118,19 +118,28 @@ Installation InitInstallation(const InitOptions& options) {
   HostSettings settings;
   settings.address = address;
   settings.inbox = root / "Maildir";
-  Maildir(settings.inbox).Create();
-  if (options.sendmail) {
-    settings.transport = Transport::kSendmail;
-  } else {
-    settings.transport = Transport::kNetwork;
-    settings.network = fs::absolute(options.network ? *options.network : DefaultNetworkFolder(), error);
-    if (error) ThrowFileError("Cannot find", *options.network, error.value());
-    NetworkFolder(settings.network).Register(user, address, settings.inbox);
+  // An init that fails from here on (an address taken in the network folder) takes its
+  // configuration file back, so that it can be run again.
+  try {
+    Maildir(settings.inbox).Create();
+    if (options.sendmail) {
+      settings.transport = Transport::kSendmail;
+    } else {
+      settings.transport = Transport::kNetwork;
+      const fs::path network = options.network ? *options.network : DefaultNetworkFolder();
+      settings.network = fs::absolute(network, error);
+      if (error) ThrowFileError("Cannot find", network, error.value());
+      NetworkFolder(settings.network).Register(user, address, settings.inbox);
+    }
+    MakeDirectories(root / "outbox");
+    MakeDirectories(root / "history");
+    // The settings file last: a directory holding it is a whole installation.
+    WriteHostSettings(root / kSettingsFileName, settings);
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove(config, ignored);
+    throw;
   }
-  MakeDirectories(root / "outbox");
-  MakeDirectories(root / "history");
-  // The settings file last: a directory holding it is a whole installation.
-  WriteHostSettings(root / kSettingsFileName, settings);
   return Installation::Open(root);
 }
 

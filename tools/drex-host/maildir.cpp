@@ -228,7 +228,7 @@ std::string NewUniqueName() {
     if (!IsUniqueCharacter(c)) c = '_';
   }
   char text[96];
-  std::snprintf(text, sizeof text, "%lld.M%ldP%ldR%016llx.", static_cast<long long>(now.tv_sec),
+  std::snprintf(text, sizeof text, "%lld.M%06ldP%ldR%016llx.", static_cast<long long>(now.tv_sec),
                 static_cast<long>(now.tv_nsec / 1000), static_cast<long>(::getpid()),
                 static_cast<unsigned long long>(random));
   std::string name = text + hostName;

@@ -16,6 +16,7 @@
 #include "drex-host/host_error.h"
 #include "drex-host/host_files.h"
 #include "platform/posix_file.h"
+#include "platform/program.h"
 
 namespace drex_host {
 namespace fs = std::filesystem;
@@ -185,8 +186,9 @@ std::string DeliverTurn(const Installation& installation, const fs::path& file) 
   const HostSettings& settings = installation.settings();
   const std::optional<std::string> address = AddressOfPlayer(settings, *to);
   if (!address) {
-    return "no address for the player " + *to + ": add one with drex-host config " +
-           installation.root().string() + " --address '" + *to + "=ADDRESS'";
+    const std::string shown = platform::ShownInMessage(*to);
+    return "no address for the player " + shown + ": add one with drex-host config " +
+           installation.root().string() + " --address '" + shown + "=ADDRESS'";
   }
   turn.to = *address;
   const std::string bytes = FormatTurnMessage(turn);
@@ -294,7 +296,8 @@ std::vector<std::string> DescribeOutbox(const Installation& installation) {
           to ? ParseTurnMessage(std::string_view(stored).substr(newline + 1)) : ParsedTurn{};
       if (parsed.turn) {
         lines.push_back("undelivered: game " + parsed.turn->gameIdent + " move " +
-                        std::to_string(parsed.turn->move) + " " + parsed.turn->kind + " to " + *to);
+                        std::to_string(parsed.turn->move) + " " + parsed.turn->kind + " to " +
+                        platform::ShownInMessage(*to));
       } else {
         lines.push_back("undelivered, damaged: " + file.string());
       }

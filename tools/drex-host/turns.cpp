@@ -1,6 +1,8 @@
 #include "drex-host/turns.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <set>
 
@@ -12,6 +14,7 @@
 #include "drex-host/outbox.h"
 #include "drex-host/status.h"
 #include "outgoing/outgoing_file.h"
+#include "platform/program.h"
 #include "platform/text.h"
 
 namespace drex_host {
@@ -38,11 +41,13 @@ std::string LocalUserOf(const Installation& installation) {
   return local;
 }
 
-// Why the turn is none for this installation, or "".
+// Why the turn is none for this installation, or "". What the message says is escaped: it
+// reaches the terminal.
 std::string RefusalOf(const TurnMessage& turn, const GameTextSummary& summary,
                       const std::string& local) {
   if (summary.ident != turn.gameIdent) {
-    return "the text is of the game \"" + summary.ident + "\", the headers name " + turn.gameIdent;
+    return "the text is of the game \"" + platform::ShownInMessage(summary.ident) +
+           "\", the headers name " + turn.gameIdent;
   }
   if (summary.moveCount != turn.move) {
     return "the text carries move " + std::to_string(summary.moveCount) + ", the headers move " +
@@ -52,7 +57,7 @@ std::string RefusalOf(const TurnMessage& turn, const GameTextSummary& summary,
     return "a game nobody here plays (" + local + " is not one of its players)";
   }
   if (turn.kind == "P" && turn.next != local) {
-    return "the move is " + turn.next + "'s, not " + local + "'s";
+    return "the move is " + platform::ShownInMessage(turn.next) + "'s, not " + local + "'s";
   }
   return "";
 }
@@ -91,7 +96,7 @@ std::vector<OutgoingTurn> TurnsOf(const Installation& installation, const FixedR
     turn.message.text = turn_text;
     turn.message.next = next;
     turns.push_back(std::move(turn));
-    summary_line += " " + turn_kind + " to " + to;
+    summary_line += " " + turn_kind + " to " + platform::ShownInMessage(to);
   };
   if (kind == kGoesOnKind) {
     add(name, "P", text, name);
@@ -121,6 +126,12 @@ std::vector<WaitingTurn> WaitingTurns(const Installation& installation, bool fla
     std::string refusal;
     ParsedTurn parsed;
     try {
+      std::error_code error;
+      const std::uintmax_t size = std::filesystem::file_size(message.path, error);
+      if (!error && size > kTurnMessageLimitBytes) {
+        throw HostError("larger than a turn can be (over " +
+                        std::to_string(kTurnMessageLimitBytes) + " bytes)");
+      }
       bytes = ReadExistingFile(message.path, kTurnMessageLimitBytes);
       parsed = ParseTurnMessage(bytes);
       refusal = parsed.error;
@@ -186,14 +197,16 @@ TurnResult TakeWaitingTurn(const Installation& installation, const GameRunOption
   const WaitingTurn& taken = waiting.front();
   result.gameIdent = taken.turn.gameIdent;
   const std::string what = "game " + taken.turn.gameIdent + " move " +
-                           std::to_string(taken.turn.move) + " from " + taken.turn.player;
+                           std::to_string(taken.turn.move) + " from " +
+                           platform::ShownInMessage(taken.turn.player);
   if (taken.turn.kind == "P") {
     // Every player the move will go to needs an address before the move is made.
     for (const std::string& player : SummariseGameText(taken.turn.text).players) {
       if (player != local && !AddressOfPlayer(installation.settings(), player)) {
-        throw HostError("No address for the player " + player + " of " + what +
+        const std::string shown = platform::ShownInMessage(player);
+        throw HostError("No address for the player " + shown + " of " + what +
                         ": add one with drex-host config " + installation.root().string() +
-                        " --address '" + player + "=ADDRESS' (the turn waits in the inbox)");
+                        " --address '" + shown + "=ADDRESS' (the turn waits in the inbox)");
       }
     }
   }

@@ -1,0 +1,422 @@
+// What `drex-host run` does with messages in the inbox that are no turn for the installation:
+// each is left in the inbox, moved to cur/ and flagged, named on standard error, and never
+// stops a good turn behind it from being played. Also what `new` refuses of its text.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "drex-host/mail_message.h"
+#include "support/case_names.h"
+#include "support/host_world.h"
+#include "support/run_game.h"
+#include "support/temp_drive.h"
+
+namespace drex_host {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::HostWorld;
+using test_support::ReadWholeFile;
+using test_support::WriteWholeFile;
+
+// Two players, the local user dropping in column 1, no private message.
+const std::string kNewGameKeys =
+    "key Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey n\n";
+// A move in column 1 of a received turn: message panel, move prompt, drop, outcome, no message.
+const std::string kMoveKeys = "key Enter\nkey Enter\nkey Enter\nkey Enter\nkey n\n";
+
+// Bytes outside printable ASCII as \xNN, so a failure shows every byte.
+std::string Escaped(const std::string& bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 0x20 && byte < 0x7F && c != '\\') || c == '\n') {
+      out += c;
+    } else {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+      out += escape;
+    }
+  }
+  return out;
+}
+
+// `text` with every `from` replaced by `to`.
+std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// BOB starts a game against ANN; its first move, the one good turn of these tests, is taken
+// out of ANN's inbox so each test puts it where it wants.
+class InboxFaultsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(world_.Init("ANN").status, 0);
+    ASSERT_EQ(world_.Init("BOB").status, 0);
+    ASSERT_EQ(world_
+                  .Host({"config", world_.Dir("BOB").string(), "--add-player", "ANN",
+                         "--add-mail-system", "E,MYBBS,QWK,001"})
+                  .status,
+              0);
+    const auto started = world_.New("BOB", kNewGameKeys);
+    ASSERT_EQ(started.status, 0) << started.stderr_text;
+    const std::vector<fs::path> arrived = HostWorld::MessagesIn(inbox_, "new");
+    ASSERT_EQ(arrived.size(), 1u);
+    good_ = ReadWholeFile(arrived[0]);
+    fs::remove(arrived[0]);
+    const ParsedTurn parsed = ParseTurnMessage(good_);
+    ASSERT_TRUE(parsed.turn) << parsed.error;
+    turn_ = *parsed.turn;
+    ASSERT_EQ(turn_.kind, "P");
+    ASSERT_EQ(turn_.next, "ANN");
+  }
+
+  // A message file in ANN's inbox, older than anything delivered after it.
+  fs::path Drop(const std::string& folder, const std::string& name, const std::string& bytes,
+                int seconds_old = 0) const {
+    const fs::path file = inbox_ / folder / name;
+    WriteWholeFile(file, bytes);
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::seconds(seconds_old));
+    return file;
+  }
+
+  std::string NoTurnLine() const { return "drex-host: No turn waits in " + inbox_.string() + "\n"; }
+
+  // The messages BOB's inbox holds, as "<move> <kind>" lines.
+  std::string BobHolds() const {
+    std::string held;
+    for (const char* folder : {"new", "cur"}) {
+      for (const fs::path& file : HostWorld::MessagesIn(world_.Inbox("BOB"), folder)) {
+        const ParsedTurn parsed = ParseTurnMessage(ReadWholeFile(file));
+        held += parsed.turn ? std::to_string(parsed.turn->move) + " " + parsed.turn->kind + "\n"
+                            : "not a turn: " + file.filename().string() + "\n";
+      }
+    }
+    return held;
+  }
+
+  HostWorld world_;
+  const fs::path inbox_ = world_.Inbox("ANN");
+  std::string good_;
+  TurnMessage turn_;
+};
+
+// A message that is no turn here, and why the host says so.
+struct BadMessage {
+  const char* what;
+  std::string (*bytes)(const TurnMessage& good, const std::string& good_bytes);
+  // The reason named on standard error; "<path>" stands for the message's path.
+  std::string (*why)(const TurnMessage& good);
+};
+
+const BadMessage kBadMessages[] = {
+    {"an ordinary mail",
+     [](const TurnMessage&, const std::string&) {
+       return std::string(
+           "From: cid@example.org\r\nTo: ann@localhost\r\nSubject: lunch?\r\n\r\nNoon?\r\n");
+     },
+     [](const TurnMessage&) {
+       return std::string("not a Dropline turn (no X-Dropline-Game header)");
+     }},
+    {"an empty file", [](const TurnMessage&, const std::string&) { return std::string(); },
+     [](const TurnMessage&) { return std::string("empty message"); }},
+    {"a text of 1501 bytes",
+     [](const TurnMessage& good, const std::string&) {
+       TurnMessage turn = good;
+       turn.text = std::string(1500, 'x');
+       std::string bytes = FormatTurnMessage(turn);
+       bytes = ReplacedAll(bytes, "X-Dropline-Length: 1500\r\n", "X-Dropline-Length: 1501\r\n");
+       return bytes.insert(bytes.find("\r\n\r\n") + 4, "x");
+     },
+     [](const TurnMessage&) {
+       return std::string("the text is longer than the text field (1500 bytes)");
+     }},
+    {"a game none of whose players is the local user",
+     [](const TurnMessage& good, const std::string&) {
+       TurnMessage turn = good;
+       turn.text = ReplacedAll(turn.text, ":ANN:", ":CID:");
+       turn.next = "CID";
+       return FormatTurnMessage(turn);
+     },
+     [](const TurnMessage&) {
+       return std::string("a game nobody here plays (ANN is not one of its players)");
+     }},
+    {"a move for another player",
+     [](const TurnMessage& good, const std::string&) {
+       TurnMessage turn = good;
+       turn.next = "BOB";
+       return FormatTurnMessage(turn);
+     },
+     [](const TurnMessage&) { return std::string("the move is BOB's, not ANN's"); }},
+    {"headers naming another game than the text",
+     [](const TurnMessage& good, const std::string&) {
+       TurnMessage turn = good;
+       turn.gameIdent = "9.9.9.9";
+       return FormatTurnMessage(turn);
+     },
+     [](const TurnMessage& good) {
+       return "the text is of the game \"" + good.gameIdent + "\", the headers name 9.9.9.9";
+     }},
+    {"a copy cut short in its body",
+     [](const TurnMessage&, const std::string& good_bytes) {
+       // The body's first 30 bytes are plain text: "Dropline by mail:BOB:21-12-26:".
+       return good_bytes.substr(0, good_bytes.find("\r\n\r\n") + 4 + 30);
+     },
+     [](const TurnMessage& good) {
+       return "message cut short: the text has 30 of " + std::to_string(good.text.size()) +
+              " bytes";
+     }},
+    {"a copy cut short in its headers",
+     [](const TurnMessage&, const std::string& good_bytes) {
+       return good_bytes.substr(0, good_bytes.find("X-Dropline-Kind:"));
+     },
+     [](const TurnMessage&) {
+       return std::string(
+           "no blank line after the headers (the message is cut short or has no body)");
+     }},
+    {"a turn grown past 64 KiB",
+     [](const TurnMessage&, const std::string& good_bytes) {
+       return "X-Padding: " + std::string(65536, 'p') + "\r\n" + good_bytes;
+     },
+     [](const TurnMessage&) { return std::string("larger than a turn can be (over 65536 bytes)"); }},
+};
+
+class BadMessageTest : public InboxFaultsTest, public testing::WithParamInterface<BadMessage> {
+ protected:
+  std::string Why(const fs::path& file) const {
+    return ReplacedAll(GetParam().why(turn_), "<path>", file.string());
+  }
+};
+
+TEST_P(BadMessageTest, IsFlaggedNamedAndPassedOver) {
+  const std::string bad = GetParam().bytes(turn_, good_);
+
+  // Alone in the inbox: no turn waits.
+  const fs::path alone = Drop("new", "1.bad", bad);
+  const auto first = world_.Run("ANN", kMoveKeys);
+  EXPECT_EQ(first.status, 4);
+  EXPECT_EQ(first.stdout_text, "");
+  EXPECT_EQ(Escaped(first.stderr_text), Escaped("drex-host: " + alone.string() + ": " + Why(alone) +
+                                                "; left in the inbox, flagged\n" + NoTurnLine()));
+  EXPECT_FALSE(fs::exists(alone));
+  EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "1.bad:2,F"), bad);
+
+  // In front of a good turn: the good turn is played.
+  const fs::path in_front = Drop("new", "2.bad", bad, 60);
+  Drop("new", "3.good", good_);
+  const auto second = world_.Run("ANN", kMoveKeys);
+  EXPECT_EQ(second.status, 0) << second.stderr_text;
+  EXPECT_EQ(second.stdout_text, "game " + turn_.gameIdent + " move 2: P to BOB\n");
+  EXPECT_EQ(Escaped(second.stderr_text), Escaped("drex-host: " + in_front.string() + ": " +
+                                                 Why(in_front) + "; left in the inbox, flagged\n"));
+  EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "2.bad:2,F"), bad);
+  EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "3.good:2,RS"), good_);
+  EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "1.bad:2,F"), bad);
+  EXPECT_EQ(HostWorld::MessagesIn(inbox_, "new"), std::vector<fs::path>{});
+  EXPECT_EQ(BobHolds(), "2 P\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Inbox, BadMessageTest, testing::ValuesIn(kBadMessages),
+                         test_support::NameFromWhat());
+
+// The size limit is the file's, not a guess: a turn of exactly 64 KiB is a turn.
+TEST_F(InboxFaultsTest, TurnOfExactly64KiBIsPlayed) {
+  const std::size_t framing = std::string("X-Padding: \r\n").size();
+  const std::string padded =
+      "X-Padding: " + std::string(65536 - good_.size() - framing, 'p') + "\r\n" + good_;
+  ASSERT_EQ(padded.size(), 65536u);
+  Drop("new", "1.big", padded);
+  const auto run = world_.Run("ANN", kMoveKeys);
+  EXPECT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(run.stderr_text, "");
+  EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "1.big:2,RS"), padded);
+  EXPECT_EQ(BobHolds(), "2 P\n");
+}
+
+// Which messages of new/ and cur/ still wait: a flag S (seen), F (flagged) or T (trashed) means
+// the message was dealt with; other flags do not.
+TEST_F(InboxFaultsTest, OnlyUnsettledMessagesWait) {
+  struct Case {
+    const char* folder;
+    const char* name;
+    bool waits;
+  };
+  const Case cases[] = {{"cur", "a:2,S", false},  {"cur", "b:2,F", false}, {"cur", "c:2,T", false},
+                        {"cur", "d:2,RS", false}, {"cur", "e:2,", true},   {"cur", "f:2,R", true},
+                        {"cur", "g", true},       {"new", "h", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + "/" + c.name);
+    const fs::path file = Drop(c.folder, c.name, good_);
+    const auto status = world_.Host({"status", world_.Dir("ANN").string()});
+    EXPECT_EQ(status.status, 0);
+    const std::string waiting_line = "waiting: " + std::string(c.name) + ": game " +
+                                     turn_.gameIdent + " move 1 from BOB (your move)\n";
+    EXPECT_EQ(status.stdout_text.find(waiting_line) != std::string::npos, c.waits)
+        << status.stdout_text;
+    fs::remove(file);
+  }
+
+  // A seen copy does not stop the same turn arriving unread from being played.
+  Drop("cur", "a:2,S", good_, 60);
+  Drop("new", "b", good_);
+  const auto run = world_.Run("ANN", kMoveKeys);
+  EXPECT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_TRUE(fs::exists(inbox_ / "cur" / "b:2,RS"));
+  EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "a:2,S"), good_);
+}
+
+// The same turn delivered twice under two names (a sender's repeated delivery) is played once:
+// the copy found after it is marked seen.
+TEST_F(InboxFaultsTest, DuplicateIsMarkedSeenAndNotPlayedAgain) {
+  Drop("new", "1.first", good_, 60);
+  const fs::path second = Drop("new", "2.again", good_);
+  const auto played = world_.Run("ANN", kMoveKeys);
+  ASSERT_EQ(played.status, 0) << played.stderr_text;
+  EXPECT_EQ(BobHolds(), "2 P\n");
+
+  const auto again = world_.Run("ANN", kMoveKeys);
+  EXPECT_EQ(again.status, 4);
+  EXPECT_EQ(again.stderr_text, "drex-host: " + second.string() +
+                                   ": received before (the same Message-ID); marked seen\n" +
+                                   NoTurnLine());
+  EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "1.first:2,RS"), good_);
+  EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "2.again:2,S"), good_);
+  EXPECT_EQ(BobHolds(), "2 P\n");
+
+  // Delivered once more after that: still once.
+  Drop("new", "3.late", good_);
+  EXPECT_EQ(world_.Run("ANN", kMoveKeys).status, 4);
+  EXPECT_TRUE(fs::exists(inbox_ / "cur" / "3.late:2,S"));
+  EXPECT_EQ(BobHolds(), "2 P\n");
+}
+
+// Texts of ':' and high bytes in a well-formed message: the host says why it will not take
+// one, with every byte outside printable ASCII escaped, and a text that passes the host's
+// reading reaches the game, which neither crashes nor loses the turn.
+TEST_F(InboxFaultsTest, TextOfColonsAndHighBytesBreaksNothing) {
+  TurnMessage turn = turn_;
+  turn.text = std::string(":\xff:\xfe\x80:\x1b[2J\xb0:") + std::string(200, ':') + "\xdb\xdb";
+  const std::string garbage = FormatTurnMessage(turn);
+  const fs::path file = Drop("new", "1.garbage", garbage);
+  const auto refused = world_.Run("ANN", kMoveKeys);
+  EXPECT_EQ(refused.status, 4);
+  EXPECT_EQ(Escaped(refused.stderr_text),
+            Escaped("drex-host: " + file.string() +
+                    ": the text is of the game \"\\x1B[2J\\xB0\", " + "the headers name " +
+                    turn_.gameIdent + "; left in the inbox, flagged\n" + NoTurnLine()));
+  EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "1.garbage:2,F"), garbage);
+
+  // The head the host reads is right; everything after it is ':' and high bytes.
+  const std::string head = turn_.text.substr(0, turn_.text.find(":MESS="));
+  turn.text = head + ":MESS=\xff:\x80:\xfe::PLAY=2:BOB:Y:ANN:Y:GAME=" + std::string(100, ':') +
+              "\xb1\xb2\xdb:LASTMOVE=\xff:STOP";
+  const std::string odd = FormatTurnMessage(turn);
+  Drop("new", "2.odd", odd);
+  const auto run = world_.Run("ANN", kMoveKeys);
+  EXPECT_EQ(run.stderr_text.find("Sanitizer"), std::string::npos) << run.stderr_text;
+  EXPECT_EQ(run.stderr_text.find("runtime error"), std::string::npos) << run.stderr_text;
+  // Played, or left waiting; either way the message stays, once, and nothing half-done is left.
+  ASSERT_TRUE(run.status == 0 || run.status == 3) << run.status << "\n" << run.stderr_text;
+  if (run.status == 0) {
+    EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "2.odd:2,RS"), odd);
+    EXPECT_EQ(BobHolds(), "2 P\n");
+  } else {
+    EXPECT_EQ(ReadWholeFile(inbox_ / "new" / "2.odd"), odd);
+    EXPECT_EQ(BobHolds(), "");
+  }
+  EXPECT_TRUE(fs::is_empty(world_.Dir("ANN") / "outbox"));
+}
+
+// A sender's name comes from the message too: a summary naming it escapes its bytes.
+TEST_F(InboxFaultsTest, SendersNameIsShownEscaped) {
+  TurnMessage turn = turn_;
+  turn.player = "\x1b[31mBOB";
+  const fs::path file = Drop("new", "1.odd-name", FormatTurnMessage(turn));
+  // Esc at the message panel abandons the turn.
+  const auto run = world_.Run("ANN", "key Esc\n");
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(Escaped(run.stderr_text), Escaped("drex-host: game " + turn_.gameIdent +
+                                              " move 1 from \\x1B[31mBOB: abandoned; " +
+                                              "the turn waits in " + file.string() + "\n"));
+  EXPECT_TRUE(fs::exists(file));
+}
+
+// `new` refuses a text the game would have to cut or split, before anything is written or run.
+class NewGameTextTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(world_.Init("ANN").status, 0);
+    ASSERT_EQ(world_.Init("BOB").status, 0);
+    ASSERT_EQ(world_
+                  .Host({"config", world_.Dir("ANN").string(), "--add-player", "BOB",
+                         "--add-mail-system", "E,MYBBS,QWK,001"})
+                  .status,
+              0);
+    // A stand-in for the game that only leaves a mark that it ran.
+    WriteWholeFile(fake_game_, "#!/bin/sh\ntouch '" + ran_mark_.string() + "'\n");
+    fs::permissions(fake_game_, fs::perms::owner_all);
+  }
+
+  test_support::CommandRun NewWithText(const std::string& text, const fs::path& game) {
+    return world_.Host({"new", world_.Dir("ANN").string(), "--text", text, "--game", game.string(),
+                        "--keys", world_.KeyFile(kNewGameKeys).string(), "--clock",
+                        test_support::kHostClock});
+  }
+
+  HostWorld world_;
+  const fs::path incoming_ = world_.Dir("ANN") / "drive" / "DREX" / "DREX-IN.DAT";
+  const fs::path fake_game_ = world_.root() / "fake-game";
+  const fs::path ran_mark_ = world_.root() / "game-ran";
+};
+
+TEST_F(NewGameTextTest, RefusesTextsTheGameCannotCarry) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"one character too many with the sender ANN", std::string(489, 't'),
+       "drex-host: The text and the sender of a new game have 492 characters together; at most "
+       "491 fit, or the end of the game's text is cut\n"},
+      {"a colon", "Ann: the rematch",
+       "drex-host: The text of a new game cannot hold \":\", which would split the game's "
+       "fields\n"},
+      {"a control character", "tab\there",
+       "drex-host: The text of a new game cannot hold a control character\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto run = NewWithText(c.text, fake_game_);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.stdout_text, "");
+    EXPECT_EQ(run.stderr_text, c.error);
+    EXPECT_FALSE(fs::exists(incoming_));
+    EXPECT_FALSE(fs::exists(ran_mark_));
+  }
+  EXPECT_EQ(HostWorld::MessagesIn(world_.Inbox("BOB"), "new"), std::vector<fs::path>{});
+}
+
+// 491 characters together are carried whole into the game's text.
+TEST_F(NewGameTextTest, TakesTheLongestTextWhole) {
+  const std::string text = std::string(484, 't') + " end";  // 491 with "ANN"
+  const auto run = NewWithText(text, test_support::GameBinary());
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  const std::vector<fs::path> arrived = HostWorld::MessagesIn(world_.Inbox("BOB"), "new");
+  ASSERT_EQ(arrived.size(), 1u);
+  const ParsedTurn parsed = ParseTurnMessage(ReadWholeFile(arrived[0]));
+  ASSERT_TRUE(parsed.turn) << parsed.error;
+  EXPECT_EQ(parsed.turn->text.substr(0, text.size() + 5), text + ":ANN:");
+}
+
+}  // namespace
+}  // namespace drex_host
