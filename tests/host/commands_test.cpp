@@ -13,6 +13,7 @@
 
 #include "drex-host/mail_message.h"
 #include "drex-host/maildir.h"
+#include "host/host_test_support.h"
 #include "support/host_world.h"
 #include "support/mail_records.h"
 #include "support/play_directory.h"
@@ -27,8 +28,7 @@ using test_support::CommandRun;
 using test_support::HostWorld;
 using test_support::ReadWholeFile;
 
-const std::string kNewGameKeys =
-    "key Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey n\n";
+const std::string kNewGameKeys = host_test::kNewGameOfTwo;
 
 // The project's version, as CMakeLists.txt gives it.
 std::string ProjectVersion() {

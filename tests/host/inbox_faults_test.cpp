@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drex-host/mail_message.h"
+#include "host/host_test_support.h"
 #include "support/case_names.h"
 #include "support/host_world.h"
 #include "support/run_game.h"
@@ -24,27 +25,11 @@ using test_support::HostWorld;
 using test_support::ReadWholeFile;
 using test_support::WriteWholeFile;
 
-// Two players, the local user dropping in column 1, no private message.
-const std::string kNewGameKeys =
-    "key Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey n\n";
-// A move in column 1 of a received turn: message panel, move prompt, drop, outcome, no message.
-const std::string kMoveKeys = "key Enter\nkey Enter\nkey Enter\nkey Enter\nkey n\n";
+const std::string kNewGameKeys = host_test::kNewGameOfTwo;
+const std::string kMoveKeys = host_test::MoveInColumn(1);
 
-// Bytes outside printable ASCII as \xNN, so a failure shows every byte.
-std::string Escaped(const std::string& bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 0x20 && byte < 0x7F && c != '\\') || c == '\n') {
-      out += c;
-    } else {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-      out += escape;
-    }
-  }
-  return out;
-}
+// Every byte of a message shown, its lines kept.
+std::string Escaped(const std::string& bytes) { return host_test::Escaped(bytes, true); }
 
 // `text` with every `from` replaced by `to`.
 std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {

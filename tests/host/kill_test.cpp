@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "drex-host/mail_message.h"
+#include "host/host_test_support.h"
 #include "support/host_world.h"
 #include "support/run_game.h"
 #include "support/temp_drive.h"
@@ -34,14 +35,6 @@ using test_support::HostWorld;
 using test_support::ReadWholeFile;
 using Clock = std::chrono::steady_clock;
 
-// The keys of a received turn with the drop in `column`: message panel, move prompt, the
-// column, outcome, no private message.
-std::string MoveKeys(int column) {
-  std::string keys = "key Enter\nkey Enter\n";
-  for (int c = 1; c < column; ++c) keys += "key Right\n";
-  return keys + "key Enter\nkey Enter\nkey n\n";
-}
-
 // One command of the game.
 struct Step {
   std::string who;
@@ -52,13 +45,13 @@ struct Step {
 // ANN starts and drops in column 1 four times; BOB answers in column 2; ANN's fourth piece
 // wins (the result carries move 6) and BOB is shown the result.
 const std::vector<Step> kSteps = {
-    {"ANN", "new", "key Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey n\n"},
-    {"BOB", "run", MoveKeys(2)},
-    {"ANN", "run", MoveKeys(1)},
-    {"BOB", "run", MoveKeys(2)},
-    {"ANN", "run", MoveKeys(1)},
-    {"BOB", "run", MoveKeys(2)},
-    {"ANN", "run", MoveKeys(1)},
+    {"ANN", "new", host_test::kNewGameOfTwo},
+    {"BOB", "run", host_test::MoveInColumn(2)},
+    {"ANN", "run", host_test::MoveInColumn(1)},
+    {"BOB", "run", host_test::MoveInColumn(2)},
+    {"ANN", "run", host_test::MoveInColumn(1)},
+    {"BOB", "run", host_test::MoveInColumn(2)},
+    {"ANN", "run", host_test::MoveInColumn(1)},
     {"BOB", "run", "key Enter\nkey Enter\n"},
 };
 

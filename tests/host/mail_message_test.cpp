@@ -9,10 +9,13 @@
 
 #include "drex-host/host_error.h"
 #include "host/example_turn.h"
+#include "host/host_test_support.h"
 #include "support/case_names.h"
 
 namespace drex_host {
 namespace {
+
+using host_test::Escaped;
 
 const std::string kExampleMessage =
     "From: ann@example.org\r\n"
@@ -31,21 +34,6 @@ const std::string kExampleMessage =
     "X-Dropline-Length: 17\r\n"
     "\r\n"
     "2:ANN:BOB:=81ber=3D1=20\r\n";
-
-std::string Escaped(const std::string& bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F && c != '\\') {
-      out += c;
-    } else {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-      out += escape;
-    }
-  }
-  return out;
-}
 
 // Every field, one per line, so that a mismatch names the field.
 std::string Describe(const TurnMessage& turn) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "drex-host/mail_message.h"
+#include "host/host_test_support.h"
 #include "support/host_world.h"
 #include "support/run_game.h"
 #include "support/temp_drive.h"
@@ -22,11 +23,9 @@ using test_support::HostWorld;
 using test_support::ReadWholeFile;
 using test_support::WriteWholeFile;
 
-const std::string kNewGameKeys =
-    "key Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey n\n";
-// BOB's answer in column 2: message panel, move prompt, the pointer one right, drop, outcome,
-// no private message.
-const std::string kBobMoveKeys = "key Enter\nkey Enter\nkey Right\nkey Enter\nkey Enter\nkey n\n";
+const std::string kNewGameKeys = host_test::kNewGameOfTwo;
+// BOB's answer in column 2.
+const std::string kBobMoveKeys = host_test::MoveInColumn(2);
 
 // The message with its Date and Message-ID (set when the turn was sent) replaced, each checked
 // for its form first.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/game_model.h"
+#include "host/host_test_support.h"
 #include "support/case_names.h"
 #include "support/golden.h"
 #include "support/host_world.h"
@@ -68,22 +69,8 @@ std::string NewGameRecordAfterSetUp(const std::string& text, const std::string& 
   return record;
 }
 
-// The bytes as read-maildir.py shows them: printable ASCII but the backslash as it is, every
-// other byte as \xNN.
-std::string Shown(std::string_view bytes) {
-  std::string shown;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte <= 0x7E && c != '\\') {
-      shown += c;
-    } else {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-      shown += escape;
-    }
-  }
-  return shown;
-}
+// The bytes as read-maildir.py shows them: every byte outside printable ASCII, and "\", as \xNN.
+std::string Shown(std::string_view bytes) { return host_test::Escaped(std::string(bytes)); }
 
 std::vector<std::string> SplitCrlf(std::string_view text) {
   std::vector<std::string> lines;
