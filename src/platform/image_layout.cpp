@@ -1,5 +1,7 @@
 #include "platform/image_layout.h"
 
+#include <algorithm>
+
 #include "platform/errors.h"
 
 namespace platform {
@@ -75,9 +77,15 @@ std::optional<Picture> DecodeImage(std::span<const std::uint8_t> bytes, std::siz
   for (int y = 0; y < picture.height; ++y) {
     std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * picture.width;
     for (int plane = 0; plane < kPlaneCount; ++plane) {
-      for (int x = 0; x < picture.width; ++x) {
-        if ((bytes[at + x / 8] << (x % 8)) & 0x80) {
-          row[x] |= static_cast<std::uint8_t>(1 << plane);
+      const auto bit = static_cast<std::uint8_t>(1 << plane);
+      // A byte at a time, the leftmost pixel in its top bit; a byte of 0 sets nothing, and
+      // pictures are mostly that, which makes loading the board pictures several times faster.
+      for (int x0 = 0; x0 < picture.width; x0 += 8) {
+        const std::uint8_t byte = bytes[at + static_cast<std::size_t>(x0 / 8)];
+        if (byte == 0) continue;
+        const int pixels = std::min(8, picture.width - x0);
+        for (int k = 0; k < pixels; ++k) {
+          if (byte & (0x80 >> k)) row[x0 + k] |= bit;
         }
       }
       at += row_bytes;
