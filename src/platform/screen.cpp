@@ -283,14 +283,24 @@ void FloodFill(int x, int y, int paintColour, int borderColour) {
   platform::Page& page = Page0();
   if (!OnScreen(x, y) || page[PixelIndex(x, y)] == border) return;
 
+  // `seen` is all false between calls: each fill clears only the pixels it visited, so a small
+  // fill (a hole of the board, painted many times while a piece falls) costs only its area.
   static std::vector<bool> seen;
   static std::vector<std::size_t> pending;
-  seen.assign(page.size(), false);
+  static std::vector<std::size_t> visited;
+  if (seen.size() != page.size()) seen.assign(page.size(), false);
+  struct ClearSeen {
+    ~ClearSeen() {
+      for (const std::size_t at : visited) seen[at] = false;
+      visited.clear();
+    }
+  } clear_seen;
   pending.assign(1, PixelIndex(x, y));
   seen[pending.back()] = true;
   while (!pending.empty()) {
     const std::size_t at = pending.back();
     pending.pop_back();
+    visited.push_back(at);
     page[at] = paint;
     const int px = static_cast<int>(at % kScreenWidth);
     const int py = static_cast<int>(at / kScreenWidth);
