@@ -27,6 +27,9 @@ struct OpenRecordFile {
   platform::UniqueFd fd;
   std::string dos_path;
   int record_length;
+  // Written since it was opened: only then is it flushed when closed, so a file that is only
+  // read (the configuration file, several times a run) costs no flush.
+  bool written = false;
 };
 
 // Every file opened in this run. Slots are never reused, so a handle kept past CloseAll can
@@ -100,7 +103,7 @@ std::string RecordFile::ReadRecords(long first, long count) const {
 }
 
 void RecordFile::Write(long n, std::string_view record) const {
-  const OpenRecordFile& file = FileAt(slot_);
+  OpenRecordFile& file = FileAt(slot_);
   const off_t offset = RecordOffset(file, n);
   const std::string bytes = PaddedOrCut(record, static_cast<std::size_t>(file.record_length));
 
@@ -117,6 +120,7 @@ void RecordFile::Write(long n, std::string_view record) const {
     }
   }
 
+  file.written = true;
   if (const int error = platform::WriteAll(file.fd.get(), bytes, offset)) {
     if (regular) RestoreRecord(file.fd.get(), old_bytes, offset, before.st_size);
     platform::ThrowDosError(error, file.dos_path, false);
@@ -144,7 +148,7 @@ void RecordFile::CloseAll() {
   for (std::unique_ptr<OpenRecordFile>& file : OpenFiles()) {
     if (!file) continue;
     // EINVAL and EROFS: a device such as /dev/null that has nothing to flush.
-    if (::fsync(file->fd.get()) != 0 && errno != EINVAL && errno != EROFS) {
+    if (file->written && ::fsync(file->fd.get()) != 0 && errno != EINVAL && errno != EROFS) {
       note_failure(errno, file->dos_path);
     }
     if (!file->fd.Close() && errno != EINTR) note_failure(errno, file->dos_path);
