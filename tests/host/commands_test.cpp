@@ -346,6 +346,18 @@ TEST_F(ConfigCommandTest, EditsAndShowsEveryRecord) {
   EXPECT_EQ(again.stdout_text, shown);
 }
 
+// A new local user is the first "A" record, rewritten in place, and the other players find
+// the new name's address in the network folder; the old name keeps its line there.
+TEST_F(ConfigCommandTest, NewLocalUserIsRegisteredInTheNetworkFolder) {
+  const CommandRun renamed = world_.Host({"config", dir_.string(), "--user", "anna"});
+  ASSERT_EQ(renamed.status, 0) << renamed.stderr_text;
+  EXPECT_EQ(ReadWholeFile(config_), mail_records::LocalUserRecord("ANNA") +
+                                        mail_records::OptionRecord("ON") +
+                                        mail_records::ConfigRecord('P', "\\FACES\\"));
+  EXPECT_EQ(ReadWholeFile(world_.network() / "players"),
+            "ANN = ann@localhost\nANNA = ann@localhost\n");
+}
+
 // An edit that cannot be made says why and changes nothing.
 TEST_F(ConfigCommandTest, RefusedEditsChangeNothing) {
   ASSERT_EQ(world_.Host({"config", dir_.string(), "--add-player", "BOB"}).status, 0);

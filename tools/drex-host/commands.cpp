@@ -132,7 +132,12 @@ void ApplyConfigEdit(Installation& installation, const std::string& option, cons
   const fs::path config = installation.configFile();
   HostSettings settings = installation.settings();
   if (option == "--user") {
-    SetFirstRecordOfKind(config, LocalUserRecord(PlayerNameFromUser(value, option)));
+    const std::string name = PlayerNameFromUser(value, option);
+    // The other players find the new name's address in the network folder too.
+    if (settings.transport == Transport::kNetwork) {
+      NetworkFolder(settings.network).Register(name, settings.address, settings.inbox);
+    }
+    SetFirstRecordOfKind(config, LocalUserRecord(name));
   } else if (option == "--music") {
     SetFirstRecordOfKind(config, MusicRecord(value));
   } else if (option == "--face-directory") {
@@ -182,7 +187,9 @@ void ApplyConfigEdit(Installation& installation, const std::string& option, cons
   } else if (option == "--network") {
     settings.transport = Transport::kNetwork;
     settings.network = fs::absolute(value);
-    NetworkFolder(settings.network).Register(installation.LocalUser(), settings.address, settings.inbox);
+    const std::string local = installation.LocalUser();
+    if (local.empty()) throw HostError("No local user to register in the network folder: give --user first");
+    NetworkFolder(settings.network).Register(local, settings.address, settings.inbox);
     installation.SetSettings(settings);
   } else if (option == "--sendmail") {
     settings.transport = Transport::kSendmail;
