@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "drex-host/host_error.h"
+#include "drex-host/host_files.h"
 #include "platform/posix_file.h"
 
 namespace drex_host {
@@ -43,13 +44,6 @@ bool NameTaken(const fs::path& path) {
   if (::lstat(path.c_str(), &info) == 0) return true;
   if (errno == ENOENT || errno == ENOTDIR) return false;
   ThrowFileError("cannot look at", path, errno);
-}
-
-// Flushes a directory, so that a rename into it survives a crash.
-void SyncDirectory(const fs::path& dir) {
-  platform::UniqueFd fd = platform::OpenFile(dir, O_RDONLY | O_DIRECTORY);
-  if (!fd.valid()) ThrowFileError("cannot open the folder", dir, errno);
-  if (::fsync(fd.get()) != 0) ThrowFileError("cannot flush the folder", dir, errno);
 }
 
 // Renames without replacing a file that is there; false when one is. Falls back to a plain
