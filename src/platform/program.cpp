@@ -70,11 +70,7 @@ void ShutdownBackend() {
 
 }  // namespace
 
-std::string ShownInMessage(std::string_view text) {
-  // Head and tail of a long text: the tail of a path holds its file name.
-  constexpr std::size_t kMaxShown = 120;
-  constexpr std::size_t kHead = 56;
-  constexpr std::string_view kGap = "...";
+std::string EscapedBytes(std::string_view text) {
   std::string shown;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -86,6 +82,15 @@ std::string ShownInMessage(std::string_view text) {
       shown += c;
     }
   }
+  return shown;
+}
+
+std::string ShownInMessage(std::string_view text) {
+  // Head and tail of a long text: the tail of a path holds its file name.
+  constexpr std::size_t kMaxShown = 120;
+  constexpr std::size_t kHead = 56;
+  constexpr std::string_view kGap = "...";
+  const std::string shown = EscapedBytes(text);
   if (shown.size() <= kMaxShown) return shown;
   const std::size_t tail = kMaxShown - kHead - kGap.size();
   return shown.substr(0, kHead) + std::string(kGap) + shown.substr(shown.size() - tail);

@@ -20,6 +20,8 @@ int RunProgram(const std::function<void()>& body);
 // A text as an error message shows it: bytes below 32 and above 126 as \xNN, and a text longer
 // than 120 characters as its head and tail around "...". Paths are cut at their first NUL before.
 std::string ShownInMessage(std::string_view text);
+// The text with bytes below 32 and above 126 as \xNN (upper-case hex), whole.
+std::string EscapedBytes(std::string_view text);
 
 // The backend that the core talks to. Tests install a headless one directly.
 Backend& ActiveBackend();

@@ -11,6 +11,7 @@
 
 #include "drex-host/host_error.h"
 #include "platform/posix_file.h"
+#include "platform/program.h"
 #include "platform/text.h"
 
 namespace drex_host {
@@ -24,21 +25,7 @@ bool HasDeletedFlag(char kind) {
 }
 
 // Printable ASCII as itself (a backslash too), every other byte as \xNN.
-std::string Shown(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte <= 0x7E) {
-      shown += c;
-    } else {
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0x0F];
-    }
-  }
-  return shown;
-}
+std::string Shown(std::string_view text) { return platform::EscapedBytes(text); }
 
 enum class Colon { kAllowed, kRefused };
 
