@@ -36,7 +36,7 @@ namespace drex_host {
 inline constexpr std::size_t kTurnMessageLimitBytes = 64 * 1024;
 
 struct TurnMessage {
-  std::string from;       // the sender's address, an addr-spec
+  std::string from;       // the sender's address, local@domain
   std::string to;         // the addressee's address
   std::string date;       // as MessageDate writes it
   std::string messageId;  // without the angle brackets: "local@domain"
