@@ -1,5 +1,6 @@
 #include "drex-host/play.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <sstream>
@@ -85,13 +86,18 @@ int PlayWholeGame(const PlayOptions& options, std::ostream& out) {
   const std::string game = started.gameIdent;
   bool over = started.sentKind == "R";
   int runs = 1;
-  std::string last_result;
 
   for (bool progressed = true; progressed;) {
     progressed = false;
     for (Seat& seat : seats) {
       std::vector<std::string> notices;
-      if (!WaitingTurns(seat.installation, false, notices).empty()) {
+      // Only a turn of this game takes the seat's next key script; a turn of another game that
+      // waits in the same inbox is left for later.
+      const std::vector<WaitingTurn> waiting = WaitingTurns(seat.installation, false, notices);
+      const bool turn_of_game = std::any_of(waiting.begin(), waiting.end(), [&](const WaitingTurn& w) {
+        return w.turn.gameIdent == game;
+      });
+      if (turn_of_game) {
         if (++runs > options.runLimit) {
           throw HostError("The game went on for more than " + std::to_string(options.runLimit) +
                           " runs");
@@ -102,7 +108,6 @@ int PlayWholeGame(const PlayOptions& options, std::ostream& out) {
         // Flushed: a person watching, or a log, sees each run as it ends.
         out << seat.installation.LocalUser() << ": " << result.summary << std::endl;
         if (result.outcome == TurnOutcome::kLeftWaiting) return 3;
-        if (result.outcome == TurnOutcome::kNoTurn) continue;
         over = over || result.sentKind == "R";
         progressed = true;
       }
