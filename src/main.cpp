@@ -1,11 +1,11 @@
 #include <iostream>
 #include <string_view>
 
-#include "game/driver.h"
-#include "game/help.h"
+#include "driver/driver.h"
+#include "driver/help.h"
 #include "platform/installed_drive.h"
-#include "platform/program.h"
 #include "platform/window_icon.h"
+#include "platform/runner/run_program.h"
 
 namespace {
 

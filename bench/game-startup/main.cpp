@@ -15,11 +15,12 @@
 #include <memory>
 #include <string>
 
-#include "game/driver.h"
+#include "driver/driver.h"
 #include "platform/backend.h"
 #include "platform/errors.h"
 #include "platform/program.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/runner/run_program.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
 #include "config/config_file.h"
 
 #include "config/config_session.h"
+#include "config/local_user.h"
 #include "platform/text.h"
 
 namespace {
 
 constexpr int kListLimit = 100;  // indices 0..100 before any face list is loaded
-constexpr char kFaceDirectoryKind = 'P';
-constexpr char kOptionKind = 'O';
 
 }  // namespace
 
@@ -19,6 +18,7 @@ std::string FaceDirectory;
 std::string MusicSetting;
 
 void ResetConfigState() {
+  LocalUserName = std::string(kFirstMatchText.width, ' ');
   ConfigList.assign(kListLimit + 1, std::string());
   ConfigListRecNo.assign(kListLimit + 1, 0);
   ConfigListKind.assign(kListLimit + 1, " ");

@@ -26,6 +26,15 @@ class ConfigRecord : public FixedRecord {
   char kind() const { return bytes()[0]; }
 };
 
+// The kinds of record: the local user, the option (music), the face directory, a player, a face,
+// and the two kinds of mail system.
+inline constexpr char kLocalUserKind = 'A';
+inline constexpr char kOptionKind = 'O';
+inline constexpr char kFaceDirectoryKind = 'P';
+inline constexpr char kPlayerKind = 'R';
+inline constexpr char kFaceKind = 'C';
+inline constexpr std::string_view kMailSystemKinds = "ET";
+
 // clang-format off
 // The fields of the records, by byte offset and width.
 inline constexpr RecordField kKindField        {0, 1};
@@ -63,7 +72,7 @@ extern std::string MusicSetting;
 
 // The start-up values of the lists and settings: ConfigList, ConfigListRecNo and
 // ConfigListKind with indices 0..100 (empty, 0, " "), a count of 0, FaceDirectory and
-// MusicSetting empty.
+// MusicSetting empty, LocalUserName 25 spaces.
 void ResetConfigState();
 
 // How many entries each loader keeps; records in use beyond are not listed.

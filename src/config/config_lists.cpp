@@ -67,13 +67,13 @@ std::string MailSystemLine(const ConfigRecord& record) {
 }
 
 void LoadPlayerList() {
-  LoadList({"R", kPlayerListLimit, kRecordName.width, PlayerEntry, false});
+  LoadList({std::string_view(&kPlayerKind, 1), kPlayerListLimit, kRecordName.width, PlayerEntry, false});
 }
 
 void LoadFaceList() {
-  LoadList({"C", kFaceListLimit, kFaceEntryWidth, FaceEntry, false});
+  LoadList({std::string_view(&kFaceKind, 1), kFaceListLimit, kFaceEntryWidth, FaceEntry, false});
 }
 
 void LoadMailSystemList() {
-  LoadList({"ET", kMailSystemListLimit, kMailSystemLineWidth, MailSystemLine, true});
+  LoadList({kMailSystemKinds, kMailSystemListLimit, kMailSystemLineWidth, MailSystemLine, true});
 }

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr char kPlayerKind = 'R';
-
 // A player record: the flag, then the name space-padded or cut to 25; the rest blank.
 void WritePlayerRecord(ConfigSession& config, long recNo, char flag, std::string_view name) {
   ConfigRecord record(kPlayerKind);

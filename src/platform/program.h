@@ -1,33 +1,23 @@
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <string>
-#include <string_view>
 
 #include "platform/backend.h"
+#include "platform/errors.h"
 
 namespace platform {
 
-// Runs the program body on the backend that the environment selects (headless when
-// DROPLINE_KEYS is set, else the SDL window) unless one was installed with UseBackend, catching
-// ProgramExit and FatalError. Prints a fatal error as "dropline: <message>: <path>" (each as
-// ShownInMessage gives it), saves $DROPLINE_SCREENSHOT, shuts the backend down (and lets it go,
-// so a later run makes a new one) and returns the exit status (0 for every normal end, 1 for a
-// fatal error, 128 + the signal for a run stopped by SIGTERM, SIGINT or SIGHUP).
-int RunProgram(const std::function<void()>& body);
-
-// A text as an error message shows it: bytes below 32 and above 126 as \xNN, and a text longer
-// than 120 characters as its head and tail around "...". Paths are cut at their first NUL before.
-std::string ShownInMessage(std::string_view text);
-// The text with bytes below 32 and above 126 as \xNN (upper-case hex), whole.
-std::string EscapedBytes(std::string_view text);
-
-// The backend that the core talks to. Tests install a headless one directly.
+// The backend that the core talks to: the one installed with UseBackend (the program runner
+// installs the one the environment asks for; tests install a headless one directly). Asking
+// for it while none is installed is a fault of the program, a std::logic_error.
 Backend& ActiveBackend();
+bool HasBackend();
 void UseBackend(std::unique_ptr<Backend> backend);
-// Builds the backend the environment asks for (DROPLINE_KEYS, else SDL).
-std::unique_ptr<Backend> BackendFromEnvironment();
+// Shuts the installed backend down (a fault while closing is printed, not thrown) and lets it
+// go, so that a later run installs a new one. Nothing happens when none is installed.
+void ShutdownBackend();
+// Prints a fatal error as "dropline: <message>: <path>", each as ShownInMessage gives it.
+void PrintFatalError(const FatalError& error);
 
 // The start-up values of the machine: both screen pages black with the text cursor home, the
 // music machine at its defaults, nothing presented, no record file open (open ones are closed

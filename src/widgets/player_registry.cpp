@@ -1,7 +1,7 @@
 #include "widgets/player_registry.h"
 
 #include "config/config_file.h"
-#include "game/game_state.h"
+#include "rules/game_state.h"
 #include "platform/colours.h"
 #include "platform/screen.h"
 #include "platform/text.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "game/board_geometry.h"
+#include "board/board_geometry.h"
 #include "platform/ega_screen.h"
 #include "platform/errors.h"
 #include "platform/image_layout.h"
-#include "platform/png_file.h"
+#include "platform/png/png_file.h"
 #include "platform/screen.h"
 #include "support/game_test.h"
 #include "support/run_game.h"

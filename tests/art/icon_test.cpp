@@ -19,7 +19,7 @@
 #include "platform/ega_screen.h"
 #include "platform/errors.h"
 #include "platform/image_layout.h"
-#include "platform/png_file.h"
+#include "platform/png/png_file.h"
 #include "platform/window_icon.h"
 #include "support/run_game.h"
 #include "support/temp_drive.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/ega_screen.h"
-#include "platform/png_file.h"
+#include "platform/png/png_file.h"
 #include "support/case_names.h"
 #include "support/headless_session.h"
 #include "support/temp_drive.h"

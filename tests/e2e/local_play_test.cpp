@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/board_geometry.h"
+#include "board/board_geometry.h"
 #include "support/golden.h"
 #include "support/headless_session.h"
 #include "support/play_directory.h"

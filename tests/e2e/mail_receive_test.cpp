@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "game/board_geometry.h"
+#include "board/board_geometry.h"
 #include "support/case_names.h"
 #include "support/golden.h"
 #include "support/headless_session.h"

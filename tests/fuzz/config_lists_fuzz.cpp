@@ -37,9 +37,9 @@
 #include <system_error>
 
 #include "config/config_file.h"
-#include "game/all_state.h"
-#include "game/board_screen.h"
-#include "game/game_state.h"
+#include "driver/all_state.h"
+#include "board/board_screen.h"
+#include "rules/game_state.h"
 #include "platform/errors.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/program.h"
@@ -47,6 +47,7 @@
 #include "widgets/mail_system_chooser.h"
 #include "widgets/player_registry.h"
 #include "fuzz_drive.h"
+#include "platform/shown_text.h"
 
 const char* const fuzz_drive::kTargetName = "config_lists_fuzz";
 

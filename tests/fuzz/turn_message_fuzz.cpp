@@ -18,10 +18,10 @@
 #include <string>
 #include <string_view>
 
-#include "drex-host/game_text.h"
-#include "drex-host/mail_message.h"
-#include "incoming/incoming_file.h"
-#include "incoming/message_text.h"
+#include "host/game_text.h"
+#include "host/mail_message.h"
+#include "exchange/incoming_file.h"
+#include "exchange/message_text.h"
 
 namespace {
 

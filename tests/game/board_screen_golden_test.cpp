@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/board_screen.h"
+#include "board/board_screen.h"
 #include "platform/ega_screen.h"
 #include "support/game_test.h"
 #include "support/golden.h"

@@ -1,11 +1,11 @@
-#include "game/board_screen.h"
+#include "board/board_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "game/board_geometry.h"
-#include "game/game_state.h"
+#include "board/board_geometry.h"
+#include "rules/game_state.h"
 #include "platform/ega_screen.h"
 #include "platform/errors.h"
 #include "platform/image_layout.h"

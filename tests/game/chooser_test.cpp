@@ -1,14 +1,14 @@
-#include "game/chooser.h"
+#include "board/chooser.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "config/config_file.h"
-#include "game/board_geometry.h"
-#include "game/board_screen.h"
-#include "game/driver.h"
-#include "game/game_state.h"
+#include "board/board_geometry.h"
+#include "board/board_screen.h"
+#include "driver/driver.h"
+#include "rules/game_state.h"
 #include "platform/clock.h"
 #include "support/case_names.h"
 #include "support/game_test.h"

@@ -1,15 +1,15 @@
-#include "game/driver.h"
+#include "driver/driver.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "game/board_screen.h"
-#include "game/game_state.h"
-#include "incoming/incoming_file.h"
-#include "incoming/incoming_state.h"
-#include "outgoing/outgoing_file.h"
+#include "board/board_screen.h"
+#include "rules/game_state.h"
+#include "exchange/incoming_file.h"
+#include "exchange/incoming_state.h"
+#include "exchange/outgoing_file.h"
 #include "platform/colours.h"
 #include "platform/errors.h"
 #include "platform/record_file.h"

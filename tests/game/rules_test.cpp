@@ -1,4 +1,4 @@
-#include "game/rules.h"
+#include "rules/rules.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/driver.h"
-#include "game/game_state.h"
+#include "driver/driver.h"
+#include "rules/game_state.h"
 #include "support/case_names.h"
 #include "support/game_test.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/driver.h"
+#include "driver/driver.h"
 #include "platform/backend.h"
 #include "platform/errors.h"
 #include "platform/program.h"

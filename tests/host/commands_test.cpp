@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "drex-host/mail_message.h"
-#include "drex-host/maildir.h"
-#include "host/host_test_support.h"
+#include "host/mail_message.h"
+#include "host/maildir.h"
+#include "host_test_support.h"
 #include "support/host_world.h"
 #include "support/mail_records.h"
 #include "support/play_directory.h"

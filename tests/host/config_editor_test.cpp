@@ -1,4 +1,4 @@
-#include "drex-host/config_editor.h"
+#include "host/config_editor.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "drex-host/host_error.h"
+#include "host/host_error.h"
 #include "support/case_names.h"
 #include "support/mail_records.h"
 #include "support/temp_drive.h"

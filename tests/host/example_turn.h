@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "drex-host/mail_message.h"
+#include "host/mail_message.h"
 
 namespace drex_host {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "drex-host/mail_message.h"
-#include "host/host_test_support.h"
+#include "host/mail_message.h"
+#include "host_test_support.h"
 #include "support/case_names.h"
 #include "support/host_world.h"
 #include "support/run_game.h"

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "drex-host/mail_message.h"
-#include "host/host_test_support.h"
+#include "host/mail_message.h"
+#include "host_test_support.h"
 #include "support/host_world.h"
 #include "support/run_game.h"
 #include "support/temp_drive.h"

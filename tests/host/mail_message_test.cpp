@@ -1,4 +1,4 @@
-#include "drex-host/mail_message.h"
+#include "host/mail_message.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "drex-host/host_error.h"
-#include "host/example_turn.h"
-#include "host/host_test_support.h"
+#include "host/host_error.h"
+#include "example_turn.h"
+#include "host_test_support.h"
 #include "support/case_names.h"
 
 namespace drex_host {

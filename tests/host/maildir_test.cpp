@@ -1,4 +1,4 @@
-#include "drex-host/maildir.h"
+#include "host/maildir.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "drex-host/host_error.h"
-#include "drex-host/mail_message.h"
-#include "host/example_turn.h"
+#include "host/host_error.h"
+#include "host/mail_message.h"
+#include "example_turn.h"
 #include "support/run_game.h"
 #include "support/temp_drive.h"
 

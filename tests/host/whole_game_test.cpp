@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/game_model.h"
-#include "host/host_test_support.h"
+#include "game_model.h"
+#include "host_test_support.h"
 #include "support/case_names.h"
 #include "support/golden.h"
 #include "support/host_world.h"

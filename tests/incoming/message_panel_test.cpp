@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "game/board_screen.h"
-#include "game/game_state.h"
-#include "incoming/incoming_state.h"
-#include "incoming/message_panel.h"
+#include "board/board_screen.h"
+#include "rules/game_state.h"
+#include "exchange/incoming_state.h"
+#include "mail/message_panel.h"
 #include "platform/colours.h"
 #include "support/case_names.h"
 #include "support/game_test.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "incoming/incoming_file.h"
-#include "incoming/incoming_state.h"
-#include "incoming/message_text.h"
+#include "exchange/incoming_file.h"
+#include "exchange/incoming_state.h"
+#include "exchange/message_text.h"
 #include "support/case_names.h"
 #include "support/game_test.h"
 #include "text_fixture.h"

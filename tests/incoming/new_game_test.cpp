@@ -2,7 +2,7 @@
 // number of players, the opponents from the registry, the mail system, the packet name and mail
 // code written back into the incoming record, and the first move's outgoing record.
 
-#include "incoming/new_game.h"
+#include "mail/new_game.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "game/board_geometry.h"
-#include "game/driver.h"
-#include "game/game_state.h"
-#include "incoming/incoming_state.h"
+#include "board/board_geometry.h"
+#include "driver/driver.h"
+#include "rules/game_state.h"
+#include "exchange/incoming_state.h"
 #include "platform/colours.h"
 #include "support/case_names.h"
 #include "support/game_test.h"

@@ -7,17 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "game/board_geometry.h"
-#include "game/board_screen.h"
-#include "game/game_state.h"
-#include "incoming/game_restore.h"
-#include "incoming/incoming_state.h"
-#include "outgoing/player_panel.h"
+#include "board/board_geometry.h"
+#include "board/board_screen.h"
+#include "rules/game_state.h"
+#include "exchange/game_restore.h"
+#include "exchange/incoming_state.h"
+#include "board/player_panel.h"
 #include "support/case_names.h"
 #include "support/game_test.h"
 #include "support/headless_session.h"
 #include "support/play_directory.h"
 #include "text_fixture.h"
+#include "mail/board_restore.h"
 
 namespace {
 

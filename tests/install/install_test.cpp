@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/help.h"
+#include "driver/help.h"
 #include "support/run_game.h"
 #include "support/temp_drive.h"
 

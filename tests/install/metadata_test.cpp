@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/help.h"
+#include "driver/help.h"
 #include "support/run_game.h"
 #include "support/temp_drive.h"
 

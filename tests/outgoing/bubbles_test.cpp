@@ -1,12 +1,12 @@
 // The speech bubbles and the tail that points at a slot.
 
-#include "outgoing/bubbles.h"
+#include "board/bubbles.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "game/game_state.h"
+#include "rules/game_state.h"
 #include "platform/colours.h"
 #include "platform/errors.h"
 #include "platform/screen.h"

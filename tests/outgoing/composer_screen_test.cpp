@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "game/driver.h"
-#include "outgoing/bubbles.h"
+#include "driver/driver.h"
+#include "board/bubbles.h"
 #include "platform/colours.h"
 #include "support/game_test.h"
 #include "support/golden.h"

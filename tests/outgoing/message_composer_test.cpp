@@ -2,7 +2,7 @@
 // one: the move, the messages typed for the other players, and the whole text that goes out,
 // compared with texts written from the format.
 
-#include "outgoing/message_composer.h"
+#include "mail/message_composer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "game/board_geometry.h"
-#include "game/driver.h"
-#include "game/random.h"
-#include "incoming/message_text.h"
-#include "outgoing/game_ident.h"
+#include "board/board_geometry.h"
+#include "driver/driver.h"
+#include "rules/random.h"
+#include "exchange/message_text.h"
+#include "exchange/game_ident.h"
 #include "platform/colours.h"
 #include "platform/text.h"
 #include "support/case_names.h"

@@ -1,7 +1,7 @@
 // The outgoing record: three fields written over the first 1526 bytes of the file, and the
 // cancel record.
 
-#include "outgoing/outgoing_file.h"
+#include "exchange/outgoing_file.h"
 
 #include <gtest/gtest.h>
 

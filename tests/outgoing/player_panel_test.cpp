@@ -1,4 +1,4 @@
-#include "outgoing/player_panel.h"
+#include "board/player_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "game/board_geometry.h"
-#include "game/board_screen.h"
-#include "game/game_state.h"
+#include "board/board_geometry.h"
+#include "board/board_screen.h"
+#include "rules/game_state.h"
 #include "platform/ega_screen.h"
 #include "platform/errors.h"
 #include "platform/image_layout.h"
 #include "support/game_test.h"
 #include "support/headless_session.h"
 #include "support/play_directory.h"
+#include "config/local_user.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "support/game_test.h"
 #include "support/headless_session.h"
 #include "support/temp_drive.h"
+#include "platform/runner/run_program.h"
 
 namespace {
 

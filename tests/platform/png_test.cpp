@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/png_file.h"
+#include "platform/png/png_file.h"
 #include "support/temp_drive.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/all_state.h"
+#include "driver/all_state.h"
 #include "platform/program.h"
 
 namespace test_support {

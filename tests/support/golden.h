@@ -35,7 +35,8 @@
 #include "platform/ega_screen.h"
 #include "platform/errors.h"
 #include "platform/image_layout.h"
-#include "platform/png_file.h"
+#include "platform/png/png_file.h"
+#include "platform/shown_text.h"
 
 #ifndef DROPLINE_SOURCE_DIR
 #error "DROPLINE_SOURCE_DIR names the source directory"

@@ -41,7 +41,7 @@
 #include "platform/errors.h"
 #include "platform/font.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/png_file.h"
+#include "platform/png/png_file.h"
 #include "platform/program.h"
 #include "platform/screen.h"
 

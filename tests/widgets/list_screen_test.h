@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "game/board_screen.h"
+#include "board/board_screen.h"
 #include "platform/errors.h"
 #include "support/game_test.h"
 #include "support/headless_session.h"

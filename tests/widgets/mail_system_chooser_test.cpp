@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "game/board_screen.h"
+#include "board/board_screen.h"
 #include "platform/colours.h"
 #include "platform/ega_screen.h"
 #include "platform/errors.h"

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/board_screen.h"
-#include "game/game_state.h"
+#include "board/board_screen.h"
+#include "rules/game_state.h"
 #include "platform/colours.h"
 #include "platform/errors.h"
 #include "support/case_names.h"
@@ -26,6 +26,7 @@
 #include "support/mail_records.h"
 #include "support/play_directory.h"
 #include "widgets/list_screen_test.h"
+#include "platform/shown_text.h"
 
 namespace {
 

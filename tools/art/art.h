@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "canvas.h"
-#include "game/board_geometry.h"
-#include "game/board_screen.h"
-#include "game/game_state.h"
+#include "board/board_geometry.h"
+#include "board/board_screen.h"
+#include "rules/game_state.h"
 #include "platform/ega_screen.h"
 #include "platform/window_icon.h"
 
-// The pictures the game reads, drawn for the screen positions of game/board_geometry.h.
+// The pictures the game reads, drawn for the screen positions of board/board_geometry.h.
 namespace art {
 
 using platform::kScreenHeight;

@@ -25,7 +25,7 @@
 #include "platform/errors.h"
 #include "platform/font.h"
 #include "platform/image_layout.h"
-#include "platform/png_file.h"
+#include "platform/png/png_file.h"
 #include "platform/window_icon.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
 #include "platform/image_layout.h"
-#include "platform/png_file.h"
+#include "platform/png/png_file.h"
 #include "platform/posix_file.h"
 
 namespace {

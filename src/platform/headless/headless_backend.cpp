@@ -13,7 +13,7 @@
 #include "platform/errors.h"
 #include "platform/headless/key_script.h"
 #include "platform/interrupts.h"
-#include "platform/png_file.h"
+#include "platform/png/png_file.h"
 #include "platform/posix_file.h"
 
 namespace platform {

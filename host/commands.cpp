@@ -1,0 +1,342 @@
+#include "host/commands.h"
+
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "host/config_editor.h"
+#include "host/game_runner.h"
+#include "host/host_error.h"
+#include "host/host_files.h"
+#include "host/installation.h"
+#include "host/outbox.h"
+#include "host/play.h"
+#include "host/player_names.h"
+#include "host/status.h"
+#include "host/turns.h"
+
+namespace drex_host {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The text a new game carries as its first field when none is given.
+constexpr const char* kDefaultNewGameText = "Dropline by mail";
+
+struct ParsedArgs {
+  std::vector<std::string> positional;
+  std::vector<std::pair<std::string, std::string>> options;  // in the order given
+
+  std::optional<std::string> Last(const std::string& name) const {
+    std::optional<std::string> value;
+    for (const auto& [option, text] : options) {
+      if (option == name) value = text;
+    }
+    return value;
+  }
+  bool Has(const std::string& name) const { return Last(name).has_value(); }
+};
+
+// "--name value", "--name=value" for the options that take a value, "--name" for the flags.
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& with_value,
+                     const std::set<std::string>& flags) {
+  ParsedArgs parsed;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.rfind("--", 0) != 0 || arg == "--") {
+      parsed.positional.push_back(arg);
+      continue;
+    }
+    const std::size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    if (with_value.count(name) != 0) {
+      if (equals != std::string::npos) {
+        parsed.options.emplace_back(name, arg.substr(equals + 1));
+      } else if (i + 1 < args.size()) {
+        parsed.options.emplace_back(name, args[++i]);
+      } else {
+        throw UsageError{name + " needs a value"};
+      }
+    } else if (flags.count(name) != 0 && equals == std::string::npos) {
+      parsed.options.emplace_back(name, "");
+    } else {
+      throw UsageError{"unknown option " + arg};
+    }
+  }
+  return parsed;
+}
+
+fs::path OneDirectory(const ParsedArgs& parsed, const char* command) {
+  if (parsed.positional.size() != 1) {
+    throw UsageError{std::string(command) + " takes one installation directory"};
+  }
+  return parsed.positional.front();
+}
+
+GameRunOptions RunOptions(const ParsedArgs& parsed) {
+  GameRunOptions options;
+  const std::optional<std::string> game = parsed.Last("--game");
+  options.game = FindGame(game ? std::optional<fs::path>(*game) : std::nullopt);
+  if (const auto keys = parsed.Last("--keys")) options.keys = fs::path(*keys);
+  options.clock = parsed.Last("--clock");
+  return options;
+}
+
+// "NAME=VALUE" split at the last "=".
+std::pair<std::string, std::string> NameAndValue(const std::string& text, const std::string& option) {
+  const std::size_t equals = text.rfind('=');
+  if (equals == std::string::npos) throw UsageError{option + " takes NAME=VALUE"};
+  return {text.substr(0, equals), text.substr(equals + 1)};
+}
+
+// A face's base name: the file FACES\<base>.FCE of the drive, which must be there.
+std::string FaceBaseName(const Installation& installation, const std::string& base) {
+  std::string upper;
+  for (const char c : base) {
+    const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                         (c >= '0' && c <= '9') || c == '_' || c == '-';
+    if (!allowed || base.size() > kFaceBaseName.width) {
+      throw HostError("A face's base name has 1 to 8 letters, digits, \"_\" or \"-\": " + base);
+    }
+    upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  std::error_code error;
+  const fs::path file = installation.drive() / "FACES" / (upper + ".FCE");
+  if (upper.empty() || !fs::is_regular_file(file, error)) {
+    throw HostError("No face picture " + file.string());
+  }
+  return upper;
+}
+
+// KIND,PACKET,FORMAT,CODE[,PACKER[,UNPACKER[,DESCRIPTION]]]
+MailSystem MailSystemFrom(const std::string& text) {
+  std::vector<std::string> parts(1);
+  for (const char c : text) {
+    if (c == ',') {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  if (parts.size() < 4 || parts.size() > 7 || parts[0].size() != 1) {
+    throw UsageError{"--add-mail-system takes KIND,PACKET,FORMAT,CODE[,PACKER[,UNPACKER[,DESCRIPTION]]]"};
+  }
+  parts.resize(7);
+  if (parts[0] != "E" && parts[0] != "T") throw HostError("A mail system's kind is E or T");
+  return MailSystem{parts[0][0], parts[1], parts[2], parts[3], parts[4], parts[5], parts[6]};
+}
+
+void ApplyConfigEdit(Installation& installation, const std::string& option, const std::string& value) {
+  const fs::path config = installation.configFile();
+  HostSettings settings = installation.settings();
+  if (option == "--user") {
+    const std::string name = PlayerNameFromUser(value, option);
+    // The other players find the new name's address in the network folder too.
+    if (settings.transport == Transport::kNetwork) {
+      NetworkFolder(settings.network).Register(name, settings.address, settings.inbox);
+    }
+    SetFirstRecordOfKind(config, LocalUserRecord(name));
+  } else if (option == "--music") {
+    SetFirstRecordOfKind(config, MusicRecord(value));
+  } else if (option == "--face-directory") {
+    SetLastRecordOfKind(config, FaceDirectoryRecord(value));
+  } else if (option == "--add-face") {
+    const auto [name, base] = NameAndValue(value, option);
+    AppendConfigRecord(config, FaceRecord(PlayerNameFromUser(name, option), FaceBaseName(installation, base)));
+  } else if (option == "--delete-face") {
+    if (MarkRecordsDeleted(config, 'C', kRecordName, PlayerNameFromUser(value, option)) == 0) {
+      throw HostError("No face of that name: " + value);
+    }
+  } else if (option == "--add-mail-system") {
+    AppendConfigRecord(config, MailSystemRecord(MailSystemFrom(value)));
+  } else if (option == "--delete-mail-system") {
+    if (MarkRecordsDeleted(config, 'E', kPacketName, value) +
+            MarkRecordsDeleted(config, 'T', kPacketName, value) == 0) {
+      throw HostError("No mail system with that packet name: " + value);
+    }
+  } else if (option == "--add-player") {
+    const std::size_t equals = value.rfind('=');
+    const std::string name = PlayerNameFromUser(value.substr(0, equals), option);
+    if (equals != std::string::npos) {
+      const std::string address = value.substr(equals + 1);
+      if (!IsValidAddress(address)) throw HostError("Not an address this host can use: " + address);
+      settings.players[name] = address;
+      installation.SetSettings(settings);
+    }
+    AppendConfigRecord(config, PlayerRecord(name));
+  } else if (option == "--delete-player") {
+    if (MarkRecordsDeleted(config, 'R', kRecordName, PlayerNameFromUser(value, option)) == 0) {
+      throw HostError("No player of that name: " + value);
+    }
+  } else if (option == "--address") {
+    const auto [name, address] = NameAndValue(value, option);
+    if (!IsValidAddress(address)) throw HostError("Not an address this host can use: " + address);
+    settings.players[PlayerNameFromUser(name, option)] = address;
+    installation.SetSettings(settings);
+  } else if (option == "--forget-address") {
+    if (settings.players.erase(PlayerNameFromUser(value, option)) == 0) {
+      throw HostError("No address kept for that player: " + value);
+    }
+    installation.SetSettings(settings);
+  } else if (option == "--email") {
+    if (!IsValidAddress(value)) throw HostError("Not an address this host can use: " + value);
+    settings.address = value;
+    installation.SetSettings(settings);
+  } else if (option == "--network") {
+    settings.transport = Transport::kNetwork;
+    settings.network = fs::absolute(value);
+    const std::string local = installation.LocalUser();
+    if (local.empty()) throw HostError("No local user to register in the network folder: give --user first");
+    NetworkFolder(settings.network).Register(local, settings.address, settings.inbox);
+    installation.SetSettings(settings);
+  } else if (option == "--sendmail") {
+    settings.transport = Transport::kSendmail;
+    installation.SetSettings(settings);
+  } else if (option == "--inbox") {
+    settings.inbox = fs::absolute(value);
+    Maildir(settings.inbox).Create();
+    installation.SetSettings(settings);
+  }
+}
+
+void PrintNotices(const std::vector<std::string>& notices) {
+  for (const std::string& notice : notices) std::cerr << "drex-host: " << notice << "\n";
+}
+
+int ExitFor(const TurnResult& result) {
+  switch (result.outcome) {
+    case TurnOutcome::kSent:
+    case TurnOutcome::kShown:
+      return kExitDone;
+    case TurnOutcome::kLeftWaiting:
+      return kExitWaiting;
+    case TurnOutcome::kNoTurn:
+      return kExitNoTurn;
+  }
+  return kExitError;
+}
+
+// Delivers what an earlier command left in the outbox; problems are told, not fatal here.
+void FinishEarlierDeliveries(const Installation& installation) {
+  const DeliveryReport report = FlushOutbox(installation);
+  if (report.delivered > 0) {
+    std::cout << "Delivered " << report.delivered << " turn" << (report.delivered == 1 ? "" : "s")
+              << " kept in the outbox\n";
+  }
+  for (const std::string& problem : report.problems) std::cerr << "drex-host: " << problem << "\n";
+}
+
+}  // namespace
+
+int InitCommand(const std::vector<std::string>& args) {
+  const ParsedArgs parsed =
+      ParseArgs(args, {"--user", "--email", "--network", "--game", "--data"}, {"--sendmail"});
+  InitOptions options;
+  options.dir = OneDirectory(parsed, "init");
+  const std::optional<std::string> user = parsed.Last("--user");
+  if (!user) throw UsageError{"init needs --user NAME"};
+  options.user = *user;
+  options.address = parsed.Last("--email").value_or("");
+  if (const auto network = parsed.Last("--network")) options.network = fs::path(*network);
+  options.sendmail = parsed.Has("--sendmail");
+  if (options.sendmail && options.network) throw UsageError{"--network and --sendmail exclude each other"};
+  if (const auto data = parsed.Last("--data")) {
+    options.data = *data;
+  } else {
+    const std::optional<std::string> game = parsed.Last("--game");
+    options.data = FindGameData(FindGame(game ? std::optional<fs::path>(*game) : std::nullopt));
+  }
+  const Installation installation = InitInstallation(options);
+  std::cout << "Made an installation for " << installation.LocalUser() << " <"
+            << installation.settings().address << "> in " << installation.root().string() << "\n";
+  return kExitDone;
+}
+
+int ConfigCommand(const std::vector<std::string>& args) {
+  const ParsedArgs parsed = ParseArgs(
+      args,
+      {"--user", "--music", "--face-directory", "--add-face", "--delete-face", "--add-mail-system",
+       "--delete-mail-system", "--add-player", "--delete-player", "--address", "--forget-address",
+       "--email", "--network", "--inbox"},
+      {"--sendmail"});
+  Installation installation = Installation::Open(OneDirectory(parsed, "config"));
+  const FileLock lock(installation.lockFile());
+  for (const auto& [option, value] : parsed.options) ApplyConfigEdit(installation, option, value);
+  std::cout << DescribeConfigRecords(ReadConfigRecords(installation.configFile()));
+  const HostSettings& settings = installation.settings();
+  std::cout << "address " << settings.address << ", "
+            << (settings.transport == Transport::kSendmail ? "by sendmail"
+                                                           : "network folder " + settings.network.string())
+            << ", inbox " << settings.inbox.string() << "\n";
+  for (const auto& [name, address] : settings.players) {
+    std::cout << "player address  " << name << " = " << address << "\n";
+  }
+  return kExitDone;
+}
+
+int NewCommand(const std::vector<std::string>& args) {
+  const ParsedArgs parsed = ParseArgs(args, {"--text", "--keys", "--clock", "--game"}, {});
+  const Installation installation = Installation::Open(OneDirectory(parsed, "new"));
+  const FileLock lock(installation.lockFile());
+  GameRunOptions options = RunOptions(parsed);
+  options.lockFd = lock.fd();
+  FinishEarlierDeliveries(installation);
+  const TurnResult result =
+      StartNewGame(installation, options, parsed.Last("--text").value_or(kDefaultNewGameText));
+  (result.outcome == TurnOutcome::kSent ? std::cout : std::cerr)
+      << (result.outcome == TurnOutcome::kSent ? "" : "drex-host: ") << result.summary << "\n";
+  return ExitFor(result);
+}
+
+int RunCommand(const std::vector<std::string>& args) {
+  const ParsedArgs parsed = ParseArgs(args, {"--keys", "--clock", "--game"}, {});
+  const Installation installation = Installation::Open(OneDirectory(parsed, "run"));
+  const FileLock lock(installation.lockFile());
+  GameRunOptions options = RunOptions(parsed);
+  options.lockFd = lock.fd();
+  FinishEarlierDeliveries(installation);
+  std::vector<std::string> notices;
+  const TurnResult result = TakeWaitingTurn(installation, options, notices);
+  PrintNotices(notices);
+  const bool done = result.outcome == TurnOutcome::kSent || result.outcome == TurnOutcome::kShown;
+  (done ? std::cout : std::cerr) << (done ? "" : "drex-host: ") << result.summary << "\n";
+  return ExitFor(result);
+}
+
+int SendCommand(const std::vector<std::string>& args) {
+  const ParsedArgs parsed = ParseArgs(args, {}, {});
+  const Installation installation = Installation::Open(OneDirectory(parsed, "send"));
+  const FileLock lock(installation.lockFile());
+  const DeliveryReport report = FlushOutbox(installation);
+  std::cout << "Delivered " << report.delivered << " turn" << (report.delivered == 1 ? "" : "s") << "\n";
+  for (const std::string& problem : report.problems) std::cerr << "drex-host: " << problem << "\n";
+  return report.problems.empty() ? kExitDone : kExitError;
+}
+
+int StatusCommand(const std::vector<std::string>& args) {
+  const ParsedArgs parsed = ParseArgs(args, {}, {});
+  const Installation installation = Installation::Open(OneDirectory(parsed, "status"));
+  std::cout << DescribeStatus(installation);
+  return kExitDone;
+}
+
+int PlayCommand(const std::vector<std::string>& args) {
+  const ParsedArgs parsed = ParseArgs(args, {"--keys", "--text", "--clock", "--game"}, {});
+  PlayOptions options;
+  for (const std::string& dir : parsed.positional) options.installations.emplace_back(dir);
+  if (options.installations.size() < 2 || options.installations.size() > 4) {
+    throw UsageError{"play takes two to four installation directories"};
+  }
+  for (const auto& [option, value] : parsed.options) {
+    if (option == "--keys") options.keyScripts.emplace_back(value);
+  }
+  const std::optional<std::string> game = parsed.Last("--game");
+  options.game.game = FindGame(game ? std::optional<fs::path>(*game) : std::nullopt);
+  options.game.clock = parsed.Last("--clock");
+  options.text = parsed.Last("--text").value_or(kDefaultNewGameText);
+  return PlayWholeGame(options, std::cout);
+}
+
+}  // namespace drex_host

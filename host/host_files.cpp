@@ -1,0 +1,117 @@
+#include "host/host_files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include "host/host_error.h"
+
+namespace drex_host {
+namespace fs = std::filesystem;
+
+std::optional<std::string> ReadFileIfPresent(const fs::path& path, std::size_t max_bytes) {
+  platform::UniqueFd fd = platform::OpenWithoutWaiting(path, O_RDONLY);
+  if (!fd.valid()) {
+    if (errno == ENOENT) return std::nullopt;
+    ThrowFileError("Cannot open", path, errno);
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) ThrowFileError("Cannot read", path, errno);
+  if (!S_ISREG(info.st_mode)) throw HostError("Not a regular file: " + path.string());
+  if (static_cast<std::size_t>(info.st_size) > max_bytes) {
+    throw HostError("File too large (over " + std::to_string(max_bytes) +
+                    " bytes): " + path.string());
+  }
+  // One byte more than allowed tells a file that grew while it was read.
+  std::string bytes(max_bytes + 1, '\0');
+  std::size_t got = 0;
+  if (const int error = platform::ReadUpTo(fd.get(), bytes.data(), bytes.size(), got)) {
+    ThrowFileError("Cannot read", path, error);
+  }
+  if (got > max_bytes) {
+    throw HostError("File too large (over " + std::to_string(max_bytes) +
+                    " bytes): " + path.string());
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+std::string ReadExistingFile(const fs::path& path, std::size_t max_bytes) {
+  std::optional<std::string> bytes = ReadFileIfPresent(path, max_bytes);
+  if (!bytes) throw HostError("File not found: " + path.string());
+  return *bytes;
+}
+
+void SyncDirectory(const fs::path& directory) {
+  platform::UniqueFd fd = platform::OpenFile(directory, O_RDONLY | O_DIRECTORY);
+  if (!fd.valid() || ::fsync(fd.get()) != 0) ThrowFileError("Cannot flush", directory, errno);
+}
+
+void WriteFileAtomically(const fs::path& path, std::string_view bytes, Flush flush) {
+  const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const fs::path fresh = directory / ("." + path.filename().string() + ".new");
+  {
+    platform::UniqueFd fd = platform::OpenFile(fresh, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!fd.valid()) ThrowFileError("Cannot write", fresh, errno);
+    int error = platform::WriteAll(fd.get(), bytes);
+    if (error == 0 && flush == Flush::kYes && ::fsync(fd.get()) != 0) error = errno;
+    if (error == 0 && !fd.Close()) error = errno;
+    if (error != 0) {
+      ::unlink(fresh.c_str());
+      ThrowFileError("Cannot write", path, error);
+    }
+  }
+  if (::rename(fresh.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(fresh.c_str());
+    ThrowFileError("Cannot write", path, error);
+  }
+  if (flush == Flush::kYes) SyncDirectory(directory);
+}
+
+void MakeDirectories(const fs::path& directory) {
+  std::error_code error;
+  fs::create_directories(directory, error);
+  if (error) ThrowFileError("Cannot make the directory", directory, error.value());
+  if (!fs::is_directory(directory, error)) {
+    throw HostError("Not a directory: " + directory.string());
+  }
+}
+
+std::optional<fs::path> FindOnPath(std::string_view name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return std::nullopt;
+  std::string_view rest = path;
+  while (true) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view part = rest.substr(0, colon);
+    if (!part.empty()) {
+      const fs::path candidate = fs::path(part) / name;
+      std::error_code error;
+      if (fs::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0) {
+        return candidate;
+      }
+    }
+    if (colon == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+FileLock::FileLock(const fs::path& path) : fd_(platform::OpenFile(path, O_RDWR | O_CREAT, 0644)) {
+  if (!fd_.valid()) ThrowFileError("Cannot open", path, errno);
+  if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) return;
+  if (errno != EWOULDBLOCK) ThrowFileError("Cannot lock", path, errno);
+  std::fprintf(stderr, "drex-host: waiting for %s (another drex-host or its game works there)\n",
+               path.parent_path().c_str());
+  while (::flock(fd_.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) ThrowFileError("Cannot lock", path, errno);
+  }
+}
+
+}  // namespace drex_host

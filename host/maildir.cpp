@@ -1,0 +1,233 @@
+#include "host/maildir.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <random>
+#include <system_error>
+#include <tuple>
+
+#include "host/host_error.h"
+#include "host/host_files.h"
+#include "platform/posix_file.h"
+
+namespace drex_host {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kInfo = ":2,";
+// A unique name leaves room for ":2," and flags within a file name of 255 bytes.
+constexpr std::size_t kUniqueLimit = 200;
+
+bool IsUniqueCharacter(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+         c == '-' || c == '_';
+}
+
+// Letters, digits, ".", "-", "_", not starting with "." (a reader skips such names).
+bool IsValidUnique(std::string_view unique) {
+  return !unique.empty() && unique.size() <= kUniqueLimit && unique.front() != '.' &&
+         std::all_of(unique.begin(), unique.end(), IsUniqueCharacter);
+}
+
+// Whether anything (a file, a link, a directory) has this name. A missing directory on the
+// way counts as absent; any other fault is a HostError.
+bool NameTaken(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  ThrowFileError("cannot look at", path, errno);
+}
+
+// Renames without replacing a file that is there; false when one is. Falls back to a plain
+// rename on a file system that cannot refuse to replace.
+bool RenameWithoutReplacing(const fs::path& from, const fs::path& to, int& error) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  error = errno;
+  if (error == EEXIST) return false;
+  if (error != EINVAL && error != ENOSYS) return false;
+  error = 0;
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  error = errno;
+  return false;
+}
+
+}  // namespace
+
+void Maildir::Create() const {
+  for (const fs::path& dir : {root_, root_ / "new", root_ / "cur", root_ / "tmp"}) {
+    std::error_code error;
+    fs::create_directories(dir, error);
+    if (error) ThrowFileError("cannot create the mail folder", dir, error.value());
+    if (!fs::is_directory(dir, error)) {
+      ThrowFileError("cannot create the mail folder", dir, ENOTDIR);
+    }
+  }
+}
+
+bool Maildir::Exists() const {
+  std::error_code error;
+  return fs::is_directory(root_ / "new", error) && fs::is_directory(root_ / "cur", error) &&
+         fs::is_directory(root_ / "tmp", error);
+}
+
+bool Maildir::Deliver(std::string_view unique, std::string_view bytes) const {
+  if (!IsValidUnique(unique)) {
+    std::string shown;
+    for (const char c : unique.substr(0, 60)) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(c));
+      shown += c > 0x20 && c < 0x7F ? std::string(1, c) : std::string(escape);
+    }
+    throw HostError("not a unique name for a message in " + root_.string() + ": \"" + shown + "\"");
+  }
+  const std::string name(unique);
+  const fs::path tmp = root_ / "tmp" / name;
+  const fs::path target = root_ / "new" / name;
+  const fs::path cur = root_ / "cur";
+
+  // A delivery repeated after a kill finds its message, in new/ or already looked at in cur/.
+  if (NameTaken(target) || NameTaken(cur / name)) return false;
+  std::error_code error;
+  fs::directory_iterator it(cur, error);
+  if (error) ThrowFileError("cannot read the folder", cur, error.value());
+  for (const fs::directory_iterator end; it != end; it.increment(error)) {
+    const std::string entry = it->path().filename().string();
+    if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+        entry[name.size()] == ':') {
+      return false;
+    }
+  }
+  if (error) ThrowFileError("cannot read the folder", cur, error.value());
+
+  // A file left in tmp/ by a delivery that was killed is written anew.
+  if (NameTaken(tmp) && ::unlink(tmp.c_str()) != 0) {
+    ThrowFileError("cannot remove the unfinished message", tmp, errno);
+  }
+  platform::UniqueFd file = platform::OpenFile(tmp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (!file.valid()) ThrowFileError("cannot create the message", tmp, errno);
+  const auto fail = [&](std::string_view what, const fs::path& path, int code) {
+    file.Close();
+    ::unlink(tmp.c_str());
+    ThrowFileError(what, path, code);
+  };
+  if (const int code = platform::WriteAll(file.get(), bytes); code != 0) {
+    fail("cannot write the message", tmp, code);
+  }
+  if (::fsync(file.get()) != 0) fail("cannot flush the message", tmp, errno);
+  if (!file.Close()) fail("cannot write the message", tmp, errno);
+  int code = 0;
+  if (!RenameWithoutReplacing(tmp, target, code)) {
+    ::unlink(tmp.c_str());
+    // Another delivery of the same message came in between.
+    if (code == EEXIST) return false;
+    ThrowFileError("cannot deliver the message to", target, code);
+  }
+  SyncDirectory(root_ / "new");
+  return true;
+}
+
+std::vector<Maildir::Message> Maildir::List() const {
+  struct Found {
+    Message message;
+    std::int64_t seconds = 0;
+    long nanoseconds = 0;
+  };
+  std::vector<Found> found;
+  for (const bool inNew : {true, false}) {
+    const fs::path dir = root_ / (inNew ? "new" : "cur");
+    std::error_code error;
+    fs::directory_iterator it(dir, error);
+    if (error) ThrowFileError("cannot read the folder", dir, error.value());
+    for (const fs::directory_iterator end; it != end; it.increment(error)) {
+      const std::string name = it->path().filename().string();
+      if (name.empty() || name.front() == '.') continue;
+      struct stat info {};
+      if (::lstat(it->path().c_str(), &info) != 0) {
+        if (errno == ENOENT) continue;  // taken by a reader meanwhile
+        ThrowFileError("cannot look at", it->path(), errno);
+      }
+      if (!S_ISREG(info.st_mode)) continue;
+      Found entry;
+      entry.message.path = it->path();
+      entry.message.inNew = inNew;
+      // "<unique>:2,<flags>"; a message in new/ has no flags yet.
+      const std::size_t colon = name.find(':');
+      entry.message.unique = name.substr(0, colon);
+      if (!inNew && colon != std::string::npos && name.compare(colon, kInfo.size(), kInfo) == 0) {
+        entry.message.flags = name.substr(colon + kInfo.size());
+      }
+      entry.seconds = info.st_mtim.tv_sec;
+      entry.nanoseconds = info.st_mtim.tv_nsec;
+      found.push_back(std::move(entry));
+    }
+    if (error) ThrowFileError("cannot read the folder", dir, error.value());
+  }
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return std::tie(a.seconds, a.nanoseconds, a.message.unique, a.message.path) <
+           std::tie(b.seconds, b.nanoseconds, b.message.unique, b.message.path);
+  });
+  std::vector<Message> messages;
+  messages.reserve(found.size());
+  for (Found& entry : found) messages.push_back(std::move(entry.message));
+  return messages;
+}
+
+Maildir::Message Maildir::SetFlags(const Message& message, std::string_view flags) const {
+  std::string sorted(flags);
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  for (const char c : sorted) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
+      throw HostError("not a flag of a mail message: " + std::string(flags));
+    }
+  }
+  if (message.unique.empty() || message.unique.find('/') != std::string::npos) {
+    throw HostError("not a message of " + root_.string() + ": " + message.path.string());
+  }
+  Message moved = message;
+  moved.path = root_ / "cur" / (message.unique + std::string(kInfo) + sorted);
+  moved.flags = sorted;
+  moved.inNew = false;
+  if (moved.path != message.path) {
+    if (::rename(message.path.c_str(), moved.path.c_str()) != 0) {
+      ThrowFileError("cannot move the message", message.path, errno);
+    }
+    SyncDirectory(root_ / "cur");
+    // The old name must not come back after a crash, as a second copy of the message.
+    if (message.path.parent_path() != root_ / "cur") SyncDirectory(message.path.parent_path());
+  }
+  return moved;
+}
+
+std::string NewUniqueName() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::random_device device;
+  const std::uint64_t random = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') {
+    std::snprintf(host, sizeof host, "localhost");
+  }
+  // Any character a unique name may not hold ("/" and ":" among them) becomes "_".
+  std::string hostName(host);
+  for (char& c : hostName) {
+    if (!IsUniqueCharacter(c)) c = '_';
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "%lld.M%06ldP%ldR%016llx.", static_cast<long long>(now.tv_sec),
+                static_cast<long>(now.tv_nsec / 1000), static_cast<long>(::getpid()),
+                static_cast<unsigned long long>(random));
+  std::string name = text + hostName;
+  if (name.size() > kUniqueLimit) name.resize(kUniqueLimit);
+  return name;
+}
+
+}  // namespace drex_host

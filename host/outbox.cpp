@@ -1,0 +1,309 @@
+#include "host/outbox.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+#include "host/history.h"
+#include "host/host_error.h"
+#include "host/host_files.h"
+#include "platform/posix_file.h"
+#include "platform/shown_text.h"
+
+namespace drex_host {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kAnswersFile = "answers";
+constexpr const char* kTurnExtension = ".turn";
+// The To of a turn in the outbox: the address is looked up when it is delivered.
+constexpr const char* kPendingAddress = "pending@drex-host.invalid";
+
+std::string RandomHex() {
+  std::random_device random;
+  std::string hex;
+  for (int i = 0; i < 16; ++i) hex += "0123456789abcdef"[random() % 16];
+  return hex;
+}
+
+std::string Hex(std::string_view bytes) {
+  std::string hex;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    hex += "0123456789abcdef"[byte >> 4];
+    hex += "0123456789abcdef"[byte & 15];
+  }
+  return hex;
+}
+
+std::optional<std::string> FromHex(std::string_view hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  std::string bytes;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const auto digit = [](char c) -> int {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      return -1;
+    };
+    const int high = digit(hex[i]);
+    const int low = digit(hex[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes += static_cast<char>(high * 16 + low);
+  }
+  return bytes;
+}
+
+std::string DomainOf(std::string_view address) {
+  const std::size_t at = address.rfind('@');
+  return at == std::string_view::npos ? "drex-host.invalid" : std::string(address.substr(at + 1));
+}
+
+// A file of a batch not yet committed: the hidden directory is what makes it whole, so the file
+// needs no name of its own while it is written.
+void WriteFlushed(const fs::path& path, std::string_view bytes) {
+  platform::UniqueFd fd = platform::OpenFile(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (!fd.valid()) ThrowFileError("Cannot write", path, errno);
+  int error = platform::WriteAll(fd.get(), bytes);
+  if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+  if (error == 0 && !fd.Close()) error = errno;
+  if (error != 0) ThrowFileError("Cannot write", path, error);
+}
+
+std::vector<fs::path> Batches(const Installation& installation) {
+  std::vector<fs::path> batches;
+  std::error_code error;
+  for (fs::directory_iterator it(installation.outbox(), error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().filename().string().front() != '.' && it->is_directory(error)) {
+      batches.push_back(it->path());
+    }
+  }
+  if (error && error != std::errc::no_such_file_or_directory) {
+    ThrowFileError("Cannot read", installation.outbox(), error.value());
+  }
+  std::sort(batches.begin(), batches.end());
+  return batches;
+}
+
+std::vector<fs::path> TurnFiles(const fs::path& batch) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (fs::directory_iterator it(batch, error), end; !error && it != end; it.increment(error)) {
+    if (it->path().extension() == kTurnExtension) files.push_back(it->path());
+  }
+  if (error) ThrowFileError("Cannot read", batch, error.value());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Hands the message to sendmail -t, which takes the addressee from the To header. -oi: a line
+// holding a single "." does not end the message.
+void SendWithSendmail(const std::string& bytes) {
+  std::optional<fs::path> program = FindOnPath("sendmail");
+  for (const char* known : {"/usr/sbin/sendmail", "/usr/lib/sendmail"}) {
+    std::error_code error;
+    if (!program && fs::is_regular_file(known, error)) program = known;
+  }
+  if (!program) throw HostError("No sendmail program on the PATH or in /usr/sbin");
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) ThrowFileError("Cannot start", *program, errno);
+  platform::UniqueFd read_end(pipe_fds[0]);
+  platform::UniqueFd write_end(pipe_fds[1]);
+  std::string path = program->string();
+  std::string name = "sendmail", to_header = "-t", dots = "-oi";
+  char* argv[] = {name.data(), to_header.data(), dots.data(), nullptr};
+  const pid_t pid = ::fork();
+  if (pid < 0) ThrowFileError("Cannot start", *program, errno);
+  if (pid == 0) {
+    if (::dup2(read_end.get(), STDIN_FILENO) < 0) ::_exit(126);
+    ::execv(path.c_str(), argv);
+    ::_exit(127);
+  }
+  read_end.Close();
+  // A sendmail that stops reading must not kill this program with SIGPIPE.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &previous);
+  const int write_error = platform::WriteAll(write_end.get(), bytes);
+  write_end.Close();
+  ::sigaction(SIGPIPE, &previous, nullptr);
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) ThrowFileError("Cannot wait for", *program, errno);
+  }
+  if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) {
+    throw HostError(path + " failed (" +
+                    (WIFEXITED(wstatus) ? "status " + std::to_string(WEXITSTATUS(wstatus))
+                                        : "signal " + std::to_string(WTERMSIG(wstatus))) +
+                    ")");
+  }
+  if (write_error != 0) ThrowFileError("Cannot write to", *program, write_error);
+}
+
+// Marks the incoming turn a batch answers and keeps it in the history. Done again after a kill,
+// it finds the turn marked and kept already.
+void FinishAnswered(const Installation& installation, const fs::path& batch) {
+  const std::optional<std::string> answers =
+      ReadFileIfPresent(batch / kAnswersFile, kTurnMessageLimitBytes);
+  if (!answers) return;
+  std::istringstream lines(*answers);
+  std::string unique, flags;
+  std::getline(lines, unique);
+  std::getline(lines, flags);
+  const Maildir inbox(installation.settings().inbox);
+  for (const Maildir::Message& message : inbox.List()) {
+    if (message.unique != unique) continue;
+    const std::string received = ReadExistingFile(message.path, kTurnMessageLimitBytes);
+    if (const ParsedTurn parsed = ParseTurnMessage(received); parsed.turn) {
+      History(installation.history()).Record(Direction::kReceived, *parsed.turn, received);
+    }
+    if (message.flags != flags) inbox.SetFlags(message, flags);
+  }
+  // Not flushed: should the removal be lost, the steps above find their work done.
+  std::error_code error;
+  fs::remove(batch / kAnswersFile, error);
+}
+
+// Delivers one turn of a batch; an empty text when it went out, else the problem.
+std::string DeliverTurn(const Installation& installation, const fs::path& file) {
+  const std::string stored = ReadExistingFile(file, kTurnMessageLimitBytes + 1024);
+  const std::size_t newline = stored.find('\n');
+  const std::optional<std::string> to =
+      newline == std::string::npos ? std::nullopt : FromHex(stored.substr(0, newline));
+  ParsedTurn parsed = to ? ParseTurnMessage(std::string_view(stored).substr(newline + 1))
+                         : ParsedTurn{std::nullopt, "no addressee"};
+  if (!parsed.turn) return "damaged turn in the outbox (" + parsed.error + "): " + file.string();
+  TurnMessage turn = std::move(*parsed.turn);
+  const HostSettings& settings = installation.settings();
+  const std::optional<std::string> address = AddressOfPlayer(settings, *to);
+  if (!address) {
+    const std::string shown = platform::ShownInMessage(*to);
+    return "no address for the player " + shown + ": add one with drex-host config " +
+           installation.root().string() + " --address '" + shown + "=ADDRESS'";
+  }
+  turn.to = *address;
+  const std::string bytes = FormatTurnMessage(turn);
+  const std::string unique = file.stem().string();
+  if (settings.transport == Transport::kSendmail) {
+    SendWithSendmail(bytes);
+  } else {
+    const Maildir inbox(NetworkFolder(settings.network).InboxOf(*address));
+    if (!inbox.Exists()) {
+      return "no inbox for " + *address + " in the network folder " + settings.network.string();
+    }
+    inbox.Deliver(unique, bytes);
+  }
+  History(installation.history()).Record(Direction::kSent, turn, bytes);
+  // Not flushed: a delivery repeated after a kill finds its name in the Maildir, and a turn
+  // sent twice by sendmail is known by its Message-ID where it arrives.
+  std::error_code error;
+  fs::remove(file, error);
+  if (error) ThrowFileError("Cannot remove", file, error.value());
+  return "";
+}
+
+}  // namespace
+
+void CommitAndDeliver(const Installation& installation, const std::vector<OutgoingTurn>& turns,
+                      const std::optional<AnsweredTurn>& answered) {
+  const std::string name = NewUniqueName();
+  const fs::path fresh = installation.outbox() / ("." + name);
+  MakeDirectories(fresh);
+  if (answered) {
+    WriteFlushed(fresh / kAnswersFile, answered->message.unique + "\n" + answered->flags + "\n");
+  }
+  const std::string date = MessageDate(std::time(nullptr));
+  int number = 0;
+  for (const OutgoingTurn& outgoing : turns) {
+    TurnMessage turn = outgoing.message;
+    const std::string unique = name + "." + std::to_string(++number);
+    turn.to = kPendingAddress;
+    turn.date = date;
+    turn.messageId = "dropline." + RandomHex() + "." + std::to_string(std::time(nullptr)) + "@" +
+                     DomainOf(turn.from);
+    WriteFlushed(fresh / (unique + kTurnExtension), Hex(outgoing.to) + "\n" + FormatTurnMessage(turn));
+  }
+  SyncDirectory(fresh);
+  // The batch is in once it has its name.
+  if (::rename(fresh.c_str(), (installation.outbox() / name).c_str()) != 0) {
+    ThrowFileError("Cannot commit", installation.outbox() / name, errno);
+  }
+  SyncDirectory(installation.outbox());
+
+  const DeliveryReport report = FlushOutbox(installation);
+  if (!report.problems.empty()) {
+    std::string text = "Not every turn could be delivered; the outbox keeps them and the next "
+                       "drex-host command on this installation tries again:";
+    for (const std::string& problem : report.problems) text += "\n  " + problem;
+    throw HostError(text);
+  }
+}
+
+DeliveryReport FlushOutbox(const Installation& installation) {
+  DeliveryReport report;
+  // A batch still hidden was never committed (its host was stopped before): its run waits to be
+  // played again, so what it held is dropped. The installation's lock keeps out any host that
+  // could still be writing one.
+  std::error_code error;
+  for (fs::directory_iterator it(installation.outbox(), error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().filename().string().front() == '.') {
+      std::error_code removal;
+      fs::remove_all(it->path(), removal);
+      if (removal) ThrowFileError("Cannot remove", it->path(), removal.value());
+    }
+  }
+  for (const fs::path& batch : Batches(installation)) {
+    FinishAnswered(installation, batch);
+    for (const fs::path& file : TurnFiles(batch)) {
+      std::string problem;
+      try {
+        problem = DeliverTurn(installation, file);
+      } catch (const HostError& error) {
+        problem = error.what();
+      }
+      if (problem.empty()) {
+        ++report.delivered;
+      } else {
+        report.problems.push_back(problem);
+      }
+    }
+    std::error_code error;
+    if (TurnFiles(batch).empty()) fs::remove(batch, error);
+    if (error) ThrowFileError("Cannot remove", batch, error.value());
+  }
+  return report;
+}
+
+std::vector<std::string> DescribeOutbox(const Installation& installation) {
+  std::vector<std::string> lines;
+  for (const fs::path& batch : Batches(installation)) {
+    for (const fs::path& file : TurnFiles(batch)) {
+      const std::string stored = ReadExistingFile(file, kTurnMessageLimitBytes + 1024);
+      const std::size_t newline = stored.find('\n');
+      const std::optional<std::string> to =
+          newline == std::string::npos ? std::nullopt : FromHex(stored.substr(0, newline));
+      const ParsedTurn parsed =
+          to ? ParseTurnMessage(std::string_view(stored).substr(newline + 1)) : ParsedTurn{};
+      if (parsed.turn) {
+        lines.push_back("undelivered: game " + parsed.turn->gameIdent + " move " +
+                        std::to_string(parsed.turn->move) + " " + parsed.turn->kind + " to " +
+                        platform::ShownInMessage(*to));
+      } else {
+        lines.push_back("undelivered, damaged: " + file.string());
+      }
+    }
+  }
+  return lines;
+}
+
+}  // namespace drex_host

@@ -1,0 +1,72 @@
+#include "host/status.h"
+
+#include <vector>
+
+#include "host/game_text.h"
+#include "host/history.h"
+#include "host/outbox.h"
+#include "host/turns.h"
+#include "rules/game_state.h"
+#include "platform/shown_text.h"
+
+namespace drex_host {
+
+std::string ResultSentence(const std::string& last_mover, int move, int piece_count) {
+  if (piece_count >= kBoardCells) {
+    return "game over at move " + std::to_string(move) + ": the board is full (" + last_mover +
+           " made the last move: a draw, unless that piece won)";
+  }
+  return "game over at move " + std::to_string(move) + ": " + last_mover + " won";
+}
+
+std::string DescribeStatus(const Installation& installation) {
+  const std::string local = installation.LocalUser();
+  std::string text = "installation of " + (local.empty() ? "(no local user)" : local) + " <" +
+                     installation.settings().address + ">, inbox " +
+                     installation.settings().inbox.string() + "\n";
+
+  const History history(installation.history());
+  const std::vector<std::string> games = history.Games();
+  if (games.empty()) text += "no games yet\n";
+  for (const std::string& game : games) {
+    const std::vector<HistoryEntry> entries = history.Entries(game);
+    if (entries.empty()) continue;
+    // A result ends the game, though it carries the move count of the move before it.
+    const TurnMessage* result = nullptr;
+    for (const HistoryEntry& entry : entries) {
+      if (entry.turn.kind == "R") result = &entry.turn;
+    }
+    const TurnMessage& last = result != nullptr ? *result : entries.back().turn;
+    const GameTextSummary summary = SummariseGameText(last.text);
+    std::string players;
+    for (const std::string& player : summary.players) {
+      players += (players.empty() ? "" : ", ") + platform::ShownInMessage(player);
+    }
+    text += "game " + game + " started " + platform::ShownInMessage(summary.date) + ", players " +
+            players + ", " + std::to_string(entries.size()) + " turns kept: ";
+    if (last.kind == "R") {
+      text += ResultSentence(platform::ShownInMessage(last.player), last.move, summary.pieceCount);
+    } else {
+      const std::string next = platform::ShownInMessage(last.next);
+      text += "move " + std::to_string(last.move) + " made, " +
+              (last.next == local ? "your move (" + next + ")" : next + "'s move");
+    }
+    text += "\n";
+  }
+
+  std::vector<std::string> notices;
+  const std::vector<WaitingTurn> waiting = WaitingTurns(installation, false, notices);
+  if (waiting.empty()) text += "no turn waits in the inbox\n";
+  for (const WaitingTurn& turn : waiting) {
+    text += "waiting: " + turn.message.path.filename().string() + ": game " + turn.turn.gameIdent +
+            " move " + std::to_string(turn.turn.move) + " from " +
+            platform::ShownInMessage(turn.turn.player) + " (" +
+            (turn.turn.kind == "P" ? "your move" : turn.turn.kind == "M" ? "a move to see" : "the result") +
+            ")\n";
+  }
+  for (const std::string& notice : notices) text += "not a turn for here: " + notice + "\n";
+  for (const std::string& line : DescribeOutbox(installation)) text += line + "\n";
+  return text;
+}
+
+}  // namespace drex_host
