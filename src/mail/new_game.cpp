@@ -76,15 +76,17 @@ void WritePacketAndMailCode(const std::string& packet, const std::string& mailCo
 }  // namespace
 
 std::string PacketNameFor(std::string_view entry) {
-  std::string packet = RightTrimmed(entry.substr(0, 8));
-  const std::string_view format = entry.size() > 9 ? entry.substr(9, 10) : std::string_view();
-  if (format == "QWK       ") packet += ".QWK";
-  if (format == "BLUEWAVE  ") packet += ".NEW";
+  std::string packet = RightTrimmed(FieldIn(entry, kLinePacketName));
+  // The format is compared with its padding: a line cut after the format's name, which has no
+  // mail code, gets no extension.
+  const std::string_view format = FieldIn(entry, kLinePacketFormat);
+  if (format == PaddedOrCut("QWK", kLinePacketFormat.width)) packet += ".QWK";
+  if (format == PaddedOrCut("BLUEWAVE", kLinePacketFormat.width)) packet += ".NEW";
   return packet;
 }
 
 std::string MailCodeFor(std::string_view entry) {
-  return std::string(entry.size() > 20 ? entry.substr(20, 3) : std::string_view());
+  return std::string(FieldIn(entry, kLineMailCode));
 }
 
 void SetUpNewMailGame() {

@@ -9,9 +9,13 @@ FixedRecord::FixedRecord(std::size_t length, char fill) : bytes_(length, fill) {
 FixedRecord::FixedRecord(std::string_view bytes, std::size_t length)
     : bytes_(PaddedOrCut(bytes, length, '\0')) {}
 
+std::string_view FieldIn(std::string_view text, RecordField field) {
+  const std::size_t start = std::min(field.offset, text.size());
+  return text.substr(start, std::min(field.width, text.size() - start));
+}
+
 std::string_view FixedRecord::Raw(RecordField field) const {
-  const std::size_t start = std::min(field.offset, bytes_.size());
-  return std::string_view(bytes_).substr(start, std::min(field.width, bytes_.size() - start));
+  return FieldIn(bytes_, field);
 }
 
 std::string FixedRecord::Get(RecordField field) const {

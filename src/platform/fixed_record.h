@@ -20,6 +20,10 @@ struct RecordField {
   std::size_t width = 0;
 };
 
+// The field's bytes in a text laid out by the same fields, which may end before the field does:
+// only the bytes that are there ("" for a field that starts past the end).
+std::string_view FieldIn(std::string_view text, RecordField field);
+
 class FixedRecord {
  public:
   // A record of `length` bytes, each `fill`.

@@ -15,7 +15,7 @@
 #include "exchange/incoming_file.h"
 #include "exchange/incoming_state.h"
 #include "exchange/message_text.h"
-#include "incoming/text_fixture.h"
+#include "support/text_fixture.h"
 #include "mail/board_restore.h"
 #include "platform/text.h"
 #include "rules/game_state.h"

@@ -10,7 +10,7 @@
 #include "exchange/message_text.h"
 #include "support/case_names.h"
 #include "support/game_test.h"
-#include "text_fixture.h"
+#include "support/text_fixture.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "support/game_test.h"
 #include "support/headless_session.h"
 #include "support/play_directory.h"
-#include "text_fixture.h"
+#include "support/text_fixture.h"
 
 namespace {
 
