@@ -209,8 +209,8 @@ TEST_P(IconTest, ShowsTheBlueBoardFiveYellowPiecesAndTheLitFourOfLightRed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySize, IconTest, testing::ValuesIn(kSizes),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return std::to_string(info.param) + "px";
+                         [](const testing::TestParamInfo<int>& param_info) {
+                           return std::to_string(param_info.param) + "px";
                          });
 
 // The picture of a generated icon source: its rows of hex digits, one quoted string a line.

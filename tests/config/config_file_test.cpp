@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // 200 bytes count 2: the half third record is overwritten.
                       AppendCase{"TwoAndAHalf", Player('N', "A") + Player('N', "B") + kHalf,
                                  Player('N', "A") + Player('N', "B") + Player('N', "NEW")}),
-    [](const ::testing::TestParamInfo<AppendCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<AppendCase>& param_info) { return param_info.param.label; });
 
 TEST_F(ConfigFileTest, MissingDrexDirectoryIsFatalForEveryOperation) {
   fs::remove_all(drive_ / "DREX");

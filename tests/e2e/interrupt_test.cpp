@@ -118,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Interrupts, StoppedBySignal,
                          testing::Values(SignalCase{SIGTERM, "Terminated"},
                                          SignalCase{SIGINT, "Interrupt"},
                                          SignalCase{SIGHUP, "Hangup"}),
-                         [](const testing::TestParamInfo<SignalCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<SignalCase>& param_info) {
+                           return std::string(param_info.param.name);
                          });
 
 }  // namespace

@@ -131,8 +131,8 @@ TEST_P(TurnOrder, PlayersTakeTurnsInSlotOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LocalPlay, TurnOrder, testing::Values(3, 4),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return std::to_string(info.param) + "Players";
+                         [](const testing::TestParamInfo<int>& param_info) {
+                           return std::to_string(param_info.param) + "Players";
                          });
 
 TEST_F(LocalPlay, EscAtAQuestionEndsAtOnceWithoutClearingTheScreen) {

@@ -211,7 +211,7 @@ TEST_F(BoardRestoreTest, OnlySingleDigitsOneToFourArePieces) {
 
 TEST_F(BoardRestoreTest, AFullBoardCountsEightyAndExtraPiecesFindNoRoom) {
   Fields cells = BoardFields({});
-  for (int k = 1; k <= 80; ++k) cells[static_cast<std::size_t>(k - 1)] = std::string(1, '1' + k % 4);
+  for (int k = 1; k <= 80; ++k) cells[static_cast<std::size_t>(k - 1)] = std::string(1, static_cast<char>('1' + k % 4));
   cells[0] = "GAME=" + cells[0];
   // A second board section: its pieces find every column full.
   Receive(Joined(cells + BoardFields({{8, 1, '3'}})));

@@ -260,53 +260,53 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"MissingDirectory", nullptr, [] { LoadInto("\\NODIR\\BOARD.001", 100); },
                   "Path not found", "\\NODIR\\BOARD.001"},
         FaultCase{"BadFirstByte",
-                  [](ImageFileTest& t) {
-                    t.WriteFile("BAD.001", {0xFE, 0, 0, 0, 0, 2, 0, 1, 2});
+                  [](ImageFileTest& test) {
+                    test.WriteFile("BAD.001", {0xFE, 0, 0, 0, 0, 2, 0, 1, 2});
                   },
                   [] { LoadInto("\\PICS\\BAD.001", 100); }, "Bad file mode", "\\PICS\\BAD.001"},
-        FaultCase{"EmptyFile", [](ImageFileTest& t) { t.WriteFile("EMPTY.001", {}); },
+        FaultCase{"EmptyFile", [](ImageFileTest& test) { test.WriteFile("EMPTY.001", {}); },
                   [] { LoadInto("\\PICS\\EMPTY.001", 100); }, "Bad file mode", "\\PICS\\EMPTY.001"},
-        FaultCase{"FifoInPlaceOfThePicture", [](ImageFileTest& t) { t.MakeFifo("FIFO.001"); },
+        FaultCase{"FifoInPlaceOfThePicture", [](ImageFileTest& test) { test.MakeFifo("FIFO.001"); },
                   [] { LoadInto("\\PICS\\FIFO.001", 100); }, "Path/File access error",
                   "\\PICS\\FIFO.001"},
         FaultCase{
-            "DirectoryInPlaceOfThePicture", [](ImageFileTest& t) { t.MakeDirectory("DIR.001"); },
+            "DirectoryInPlaceOfThePicture", [](ImageFileTest& test) { test.MakeDirectory("DIR.001"); },
             [] { LoadInto("\\PICS\\DIR.001", 100); }, "Path/File access error", "\\PICS\\DIR.001"},
         FaultCase{"ShortHeader",
-                  [](ImageFileTest& t) {
-                    t.WriteFile("HEAD.001", {0xFD, 0, 0});
+                  [](ImageFileTest& test) {
+                    test.WriteFile("HEAD.001", {0xFD, 0, 0});
                   },
                   [] { LoadInto("\\PICS\\HEAD.001", 100); }, "Bad image file", "\\PICS\\HEAD.001"},
         FaultCase{"ShorterThanItsLength",
-                  [](ImageFileTest& t) {
-                    t.WriteFile("SHORT.001", {0xFD, 0, 0, 0, 0, 20, 0, 1, 2});
+                  [](ImageFileTest& test) {
+                    test.WriteFile("SHORT.001", {0xFD, 0, 0, 0, 0, 20, 0, 1, 2});
                   },
                   [] { LoadInto("\\PICS\\SHORT.001", 100); }, "Bad image file",
                   "\\PICS\\SHORT.001"},
         FaultCase{
             "LongerThanTheArray",
-            [](ImageFileTest& t) { t.WriteFile("BIG.FCE", platform::MakeImageFile(Bytes(21, 7))); },
+            [](ImageFileTest& test) { test.WriteFile("BIG.FCE", platform::MakeImageFile(Bytes(21, 7))); },
             [] { LoadInto("\\PICS\\BIG.FCE", 10); }, "Bad image file", "\\PICS\\BIG.FCE"},
         FaultCase{"BeyondTheRightEdge",
-                  [](ImageFileTest& t) { ImageOfSize(t, "WIDE.001", 20, 2, 4 + 4 * 2 * 3); },
+                  [](ImageFileTest& test) { ImageOfSize(test, "WIDE.001", 20, 2, 4 + 4 * 2 * 3); },
                   [] { LoadAndPut("\\PICS\\WIDE.001", 621, 0); }, "Image reaches beyond the screen",
                   "\\PICS\\WIDE.001"},
         FaultCase{"BeyondTheBottomEdge",
-                  [](ImageFileTest& t) { ImageOfSize(t, "TALL.001", 8, 5, 4 + 4 * 5); },
+                  [](ImageFileTest& test) { ImageOfSize(test, "TALL.001", 8, 5, 4 + 4 * 5); },
                   [] { LoadAndPut("\\PICS\\TALL.001", 0, 346); }, "Image reaches beyond the screen",
                   "\\PICS\\TALL.001"},
         FaultCase{"LeftOfTheScreen",
-                  [](ImageFileTest& t) { ImageOfSize(t, "LEFT.001", 8, 5, 4 + 4 * 5); },
+                  [](ImageFileTest& test) { ImageOfSize(test, "LEFT.001", 8, 5, 4 + 4 * 5); },
                   [] { LoadAndPut("\\PICS\\LEFT.001", -1, 0); }, "Image reaches beyond the screen",
                   "\\PICS\\LEFT.001"},
         // Its size words claim 100 x 100 pixels; the array of 100 words holds far fewer.
         FaultCase{"ArrayEndsBeforeTheImage",
-                  [](ImageFileTest& t) { ImageOfSize(t, "CUT.FCE", 100, 100, 200); },
+                  [](ImageFileTest& test) { ImageOfSize(test, "CUT.FCE", 100, 100, 200); },
                   [] { LoadAndPut("\\PICS\\CUT.FCE", 0, 0); }, "Bad image", "\\PICS\\CUT.FCE"},
         FaultCase{"FirstWordPastTheArray",
-                  [](ImageFileTest& t) { ImageOfSize(t, "ONE.FCE", 8, 1, 8); },
+                  [](ImageFileTest& test) { ImageOfSize(test, "ONE.FCE", 8, 1, 8); },
                   [] { LoadAndPut("\\PICS\\ONE.FCE", 0, 0, 99); }, "Bad image", "\\PICS\\ONE.FCE"},
-        FaultCase{"ZeroSize", [](ImageFileTest& t) { ImageOfSize(t, "ZERO.FCE", 0, 4, 4); },
+        FaultCase{"ZeroSize", [](ImageFileTest& test) { ImageOfSize(test, "ZERO.FCE", 0, 4, 4); },
                   [] { LoadAndPut("\\PICS\\ZERO.FCE", 0, 0); }, "Bad image", "\\PICS\\ZERO.FCE"},
         FaultCase{"GetOutsideTheScreen", nullptr,
                   [] {
@@ -320,6 +320,6 @@ INSTANTIATE_TEST_SUITE_P(
                     GetImage(0, 0, 15, 1, array, 0);
                   },
                   "Illegal function call", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CursorCase{"ClampsAtRow25", 25, 80, "AB", false, 25, 2, 25, 1},
                       CursorCase{"LineBreakOnRow25", 25, 5, "A", true, 25, 1, 25, 5},
                       CursorCase{"MoveOutsideIsClamped", 40, 99, "A", false, 25, 1, 25, 80}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct NumberCase {
   const char* picture;

@@ -228,8 +228,8 @@ void Pirate(Canvas& c) {
   // Coat with a gold-edged collar.
   c.FillOutlined(RoundedBox(6, 52, 81, 72, 12, 8),
                  Shaded(kMidX - 8, 56, 44, 14, {kBlack, kRed, kRed, kLightRed}), kBlack);
-  c.Line(30, 52, kMidX, 63, kYellow);
-  c.Line(57, 52, kMidX + 1, 63, kYellow);
+  c.Line(30, 52, static_cast<int>(kMidX), 63, kYellow);
+  c.Line(57, 52, static_cast<int>(kMidX + 1), 63, kYellow);
   // Head.
   const Region head = Ellipse(kMidX, 32, 21, 20);
   c.Fill(head, Skin(kMidX - 7, 26, 24, 24));
