@@ -13,7 +13,8 @@ MAKEFLAGS += --no-print-directory
 PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev googletest \
   desktop-file-utils appstream groff-base man-db dpkg-dev python3
 
-.PHONY: deps install-packages build play test sanitize fuzz package package-check docs bench clean
+.PHONY: deps install-packages build play test sanitize fuzz package package-check docs bench clean \
+  format format-check
 
 deps:
 	@$(MAKE) --no-print-directory install-packages WANTED="$(PACKAGES)"
@@ -70,6 +71,19 @@ fuzz: deps
 	  -artifact_prefix=$(FUZZ_BUILD)/artifacts/ -print_final_stats=1 $(FUZZ_BUILD)/config-corpus
 	$(FUZZ_BUILD)/turn_message_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=70000 \
 	  -artifact_prefix=$(FUZZ_BUILD)/artifacts/ -print_final_stats=1 $(FUZZ_BUILD)/turn-corpus
+
+# Every C++ file of the project formatted by .clang-format, with one pinned clang-format: Debian's
+# clang-format-14 (another version breaks some lines differently). format-check (run by CI)
+# changes nothing and fails on any file that format would change.
+CLANG_FORMAT := clang-format-14
+FORMATTED = $(shell git ls-files '*.cpp' '*.h')
+format:
+	@$(MAKE) --no-print-directory install-packages WANTED=$(CLANG_FORMAT)
+	$(CLANG_FORMAT) -i $(FORMATTED)
+
+format-check:
+	@$(MAKE) --no-print-directory install-packages WANTED=$(CLANG_FORMAT)
+	@$(CLANG_FORMAT) --dry-run -Werror $(FORMATTED) && echo "format-check: passed"
 
 # The Debian package, BUILD/dropline_<version>_<arch>.deb (install it with apt install ./...).
 package: build
