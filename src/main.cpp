@@ -4,8 +4,8 @@
 #include "driver/driver.h"
 #include "driver/help.h"
 #include "platform/installed_drive.h"
-#include "platform/window_icon.h"
 #include "platform/runner/run_program.h"
+#include "platform/window_icon.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "platform/backend.h"
 #include "platform/errors.h"
 #include "platform/program.h"
-#include "platform/sdl/sdl_backend.h"
 #include "platform/runner/run_program.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/music.h"
-#include "platform/screen.h"
 #include "platform/runner/run_program.h"
+#include "platform/screen.h"
 
 namespace {
 

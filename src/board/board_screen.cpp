@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "rules/game_state.h"
 #include "platform/ega_screen.h"
 #include "platform/errors.h"
 #include "platform/record_file.h"
+#include "rules/game_state.h"
 
 std::unique_ptr<ImageArray> GlyphSet;
 

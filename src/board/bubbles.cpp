@@ -3,9 +3,9 @@
 #include <string>
 
 #include "board/board_screen.h"
-#include "rules/game_state.h"
 #include "platform/colours.h"
 #include "platform/screen.h"
+#include "rules/game_state.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <array>
 #include <string>
 
-#include "config/config_file.h"
 #include "board/board_screen.h"
-#include "rules/game_state.h"
+#include "config/config_file.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/music.h"
 #include "platform/screen.h"
+#include "rules/game_state.h"
 
 const char* const kWinMusic =
     "L16O2CL16CL16CL16CL16EL16AL16GL16EL16CO1L16GL16GL16GL16GO2L16CO1L16AO2L16C";

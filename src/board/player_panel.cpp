@@ -1,11 +1,11 @@
 #include "board/player_panel.h"
 
-#include "config/config_file.h"
 #include "board/board_geometry.h"
 #include "board/board_screen.h"
-#include "rules/game_state.h"
+#include "config/config_file.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+#include "rules/game_state.h"
 
 namespace {
 

@@ -67,7 +67,8 @@ std::string MailSystemLine(const ConfigRecord& record) {
 }
 
 void LoadPlayerList() {
-  LoadList({std::string_view(&kPlayerKind, 1), kPlayerListLimit, kRecordName.width, PlayerEntry, false});
+  LoadList(
+      {std::string_view(&kPlayerKind, 1), kPlayerListLimit, kRecordName.width, PlayerEntry, false});
 }
 
 void LoadFaceList() {

@@ -1,13 +1,13 @@
 #include "driver/driver.h"
 
-#include "driver/all_state.h"
 #include "board/board_screen.h"
-#include "rules/game_state.h"
+#include "driver/all_state.h"
 #include "local/local_play.h"
-#include "rules/random.h"
 #include "mail/mail_play.h"
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "rules/game_state.h"
+#include "rules/random.h"
 
 std::string CommandLineTextFrom(int argc, const char* const argv[]) {
   std::string tail;
@@ -33,4 +33,3 @@ void StartUp(const std::string& commandLine) {
   if (!CommandLineText.empty()) StartMailPlay();
   RunLocalPlay();
 }
-

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "rules/random.h"
 #include "platform/clock.h"
+#include "rules/random.h"
 
 std::string MakeGameIdent() {
   const double r = Rnd();
-  const int n = std::clamp(static_cast<int>(std::floor(r * kGameIdentNumbers)), 0,
-                           kGameIdentNumbers - 1);
+  const int n =
+      std::clamp(static_cast<int>(std::floor(r * kGameIdentNumbers)), 0, kGameIdentNumbers - 1);
   std::string ident = TimeText() + "." + std::to_string(n);
   // The text's fields are separated by ":", so the time is written with ".".
   std::replace(ident.begin(), ident.end(), ':', '.');

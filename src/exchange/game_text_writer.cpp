@@ -1,9 +1,9 @@
 #include "exchange/game_text_writer.h"
 
-#include "rules/game_state.h"
 #include "exchange/incoming_state.h"
 #include "exchange/message_text.h"
 #include "platform/text.h"
+#include "rules/game_state.h"
 
 namespace {
 
@@ -60,8 +60,8 @@ std::string AssembleGameText(const OutgoingMessages& messages, std::string_view 
 
   text += kSeparator + std::string(kPlayKeyword) + players;
   for (int s = 1; s <= PlayerCount; ++s) {
-    text += kSeparator + SlotName(s) + kSeparator +
-            PlayerTable.answered[static_cast<std::size_t>(s)];
+    text +=
+        kSeparator + SlotName(s) + kSeparator + PlayerTable.answered[static_cast<std::size_t>(s)];
   }
 
   // The keyword and the first cell share a field; every cell is followed by a separator.

@@ -4,12 +4,12 @@
 
 #include "board/board_screen.h"
 #include "board/chooser.h"
-#include "rules/game_state.h"
-#include "rules/rules.h"
 #include "board/player_panel.h"
 #include "platform/colours.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "rules/game_state.h"
+#include "rules/rules.h"
 #include "widgets/line_editor.h"
 #include "widgets/prompt_box.h"
 

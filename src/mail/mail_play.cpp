@@ -2,19 +2,19 @@
 
 #include <string>
 
-#include "rules/game_state.h"
-#include "mail/mail_turn.h"
+#include "board/player_panel.h"
 #include "exchange/game_restore.h"
 #include "exchange/incoming_file.h"
 #include "exchange/incoming_state.h"
-#include "mail/board_restore.h"
-#include "mail/message_panel.h"
-#include "mail/new_game.h"
 #include "exchange/message_text.h"
 #include "exchange/outgoing_file.h"
-#include "board/player_panel.h"
+#include "mail/board_restore.h"
+#include "mail/mail_turn.h"
+#include "mail/message_panel.h"
+#include "mail/new_game.h"
 #include "platform/colours.h"
 #include "platform/screen.h"
+#include "rules/game_state.h"
 #include "widgets/prompt_box.h"
 
 namespace {

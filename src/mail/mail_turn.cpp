@@ -2,18 +2,18 @@
 
 #include <string>
 
+#include "board/board_screen.h"
 #include "board/chooser.h"
-#include "rules/game_state.h"
-#include "rules/rules.h"
+#include "config/local_user.h"
 #include "exchange/incoming_file.h"
 #include "exchange/incoming_state.h"
 #include "mail/message_composer.h"
 #include "platform/colours.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+#include "rules/game_state.h"
+#include "rules/rules.h"
 #include "widgets/prompt_box.h"
-#include "config/local_user.h"
-#include "board/board_screen.h"
 
 namespace {
 
@@ -25,9 +25,9 @@ void ShowResult(const std::string& sender) {
   if (PieceCount == kBoardCells) {
     // A full board may also have been won with its last piece; the text says either. Its first
     // part is 50 characters, so the box's second line starts with a blank and the name.
-    PromptBox("Game over.  The result is either a draw or        " + sender +
-                  " WON.  Press any key",
-              kYellow);
+    PromptBox(
+        "Game over.  The result is either a draw or        " + sender + " WON.  Press any key",
+        kYellow);
   } else {
     PlayTune(kWinTune);
     PromptBox("Game over.  " + sender + " won.  Press any key", kYellow);

@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <string>
 
-#include "rules/game_state.h"
-#include "exchange/incoming_state.h"
-#include "exchange/message_text.h"
 #include "board/bubbles.h"
+#include "config/local_user.h"
 #include "exchange/game_ident.h"
 #include "exchange/game_text_writer.h"
+#include "exchange/incoming_state.h"
+#include "exchange/message_text.h"
 #include "exchange/outgoing_file.h"
 #include "exchange/outgoing_state.h"
 #include "platform/colours.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+#include "rules/game_state.h"
 #include "widgets/line_editor.h"
 #include "widgets/prompt_box.h"
-#include "config/local_user.h"
 
 namespace {
 

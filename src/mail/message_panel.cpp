@@ -4,17 +4,17 @@
 #include <string_view>
 #include <utility>
 
-#include "rules/game_state.h"
+#include "board/bubbles.h"
+#include "config/local_user.h"
 #include "exchange/incoming_file.h"
 #include "exchange/incoming_state.h"
 #include "exchange/message_text.h"
-#include "board/bubbles.h"
 #include "exchange/outgoing_file.h"
 #include "platform/colours.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "config/local_user.h"
+#include "rules/game_state.h"
 
 namespace {
 

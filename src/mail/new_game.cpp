@@ -2,8 +2,9 @@
 
 #include <string>
 
+#include "board/board_screen.h"
 #include "config/config_file.h"
-#include "rules/game_state.h"
+#include "config/local_user.h"
 #include "exchange/incoming_file.h"
 #include "exchange/incoming_state.h"
 #include "platform/colours.h"
@@ -11,11 +12,10 @@
 #include "platform/record_file.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+#include "rules/game_state.h"
 #include "widgets/mail_system_chooser.h"
 #include "widgets/player_registry.h"
 #include "widgets/prompt_box.h"
-#include "config/local_user.h"
-#include "board/board_screen.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ namespace {
 // second line.
 std::string AskPlayerCount() {
   for (;;) {
-    const std::string key = PromptBox(
-        "NEW GAME, How many players? 2, 3 or 4            (Enter for 2)", kYellow);
+    const std::string key =
+        PromptBox("NEW GAME, How many players? 2, 3 or 4            (Enter for 2)", kYellow);
     if (key == kEnterKey) return "2";
     if (key == "2" || key == "3" || key == "4") return key;
   }

@@ -46,7 +46,8 @@ std::string DateText() {
 
 std::string TimeText() {
   const double seconds = platform::ActiveBackend().ReadClock().seconds_since_midnight;
-  const int whole = static_cast<int>(std::floor(seconds)) % static_cast<int>(platform::kSecondsPerDay);
+  const int whole =
+      static_cast<int>(std::floor(seconds)) % static_cast<int>(platform::kSecondsPerDay);
   char text[40];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", whole / 3600, whole / 60 % 60, whole % 60);
   return text;

@@ -57,7 +57,8 @@ std::optional<fs::path> ShippedDataDirectory() {
 
 // The user's own drive: $XDG_DATA_HOME/dropline, or ~/.local/share/dropline.
 fs::path UserDrive() {
-  const std::optional<fs::path> base = UserBaseDirectory("XDG_DATA_HOME", fs::path(".local") / "share");
+  const std::optional<fs::path> base =
+      UserBaseDirectory("XDG_DATA_HOME", fs::path(".local") / "share");
   if (!base) throw FatalError{"Path not found", "$HOME"};
   return *base / kDriveName;
 }

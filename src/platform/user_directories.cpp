@@ -9,8 +9,8 @@ namespace platform {
 
 std::optional<std::filesystem::path> HomeDirectory() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') return home;
-  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr &&
-                                                    *entry->pw_dir == '/') {
+  if (const passwd* entry = ::getpwuid(::getuid());
+      entry != nullptr && entry->pw_dir != nullptr && *entry->pw_dir == '/') {
     return entry->pw_dir;
   }
   return std::nullopt;

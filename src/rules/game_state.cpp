@@ -1,7 +1,7 @@
 #include "rules/game_state.h"
 
-#include "rules/random.h"
 #include "platform/keyboard.h"
+#include "rules/random.h"
 
 PlayerSlots PlayerTable;
 BoardRows Board;

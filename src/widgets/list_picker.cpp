@@ -8,8 +8,8 @@
 #include "platform/screen.h"
 
 void DrawListFrame(int frameTop, int frameLeft, int frameBottom, int frameRight, int frameColour,
-                   std::string_view title, std::string_view footer, int titleRow,
-                   int titleColumn, int footerRow, int footerColumn) {
+                   std::string_view title, std::string_view footer, int titleRow, int titleColumn,
+                   int footerRow, int footerColumn) {
   DrawLine(frameLeft, frameTop, frameRight, frameBottom, kBlack, LineKind::FilledBox);
   DrawLine(frameLeft, frameTop, frameRight, frameBottom, frameColour, LineKind::Box);
   DrawLine(frameLeft - 1, frameTop - 1, frameRight + 1, frameBottom + 1, kBlack, LineKind::Box);

@@ -11,8 +11,8 @@
 // outline one pixel outside, so the frame stands clear of the picture around it; then title and
 // footer in white at their text cells. A row of 0 leaves that line out.
 void DrawListFrame(int frameTop, int frameLeft, int frameBottom, int frameRight, int frameColour,
-                   std::string_view title, std::string_view footer, int titleRow,
-                   int titleColumn, int footerRow, int footerColumn);
+                   std::string_view title, std::string_view footer, int titleRow, int titleColumn,
+                   int footerRow, int footerColumn);
 
 inline constexpr int kListPageRows = 10;
 inline constexpr int kLastListTop = 90;  // the page of entries 91..100

@@ -1,10 +1,10 @@
 #include "widgets/player_registry.h"
 
 #include "config/config_file.h"
-#include "rules/game_state.h"
 #include "platform/colours.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+#include "rules/game_state.h"
 #include "widgets/line_editor.h"
 #include "widgets/list_picker.h"
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "board/board_geometry.h"
-#include "rules/game_state.h"
 #include "platform/ega_screen.h"
 #include "platform/errors.h"
 #include "platform/image_layout.h"
 #include "platform/screen.h"
+#include "rules/game_state.h"
 #include "support/case_names.h"
 #include "support/game_test.h"
 #include "support/headless_session.h"

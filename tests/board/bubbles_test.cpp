@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "rules/game_state.h"
 #include "platform/colours.h"
 #include "platform/errors.h"
 #include "platform/screen.h"
+#include "rules/game_state.h"
 #include "support/game_test.h"
 #include "support/headless_session.h"
 #include "support/play_directory.h"
@@ -32,8 +32,8 @@ TEST_F(BubblesTest, TheTailIsABlackBandWithTwoWhiteLinesOnEachEdge) {
   DrawBubbleTail(1);
   const platform::Page& page = test_support::LivePage();
   // Down the start point (415, 70): white at 70, 71, 80, 81, black between, untouched around.
-  const int expected[] = {kBlue,  kWhite, kWhite, kBlack, kBlack, kBlack, kBlack, kBlack,
-                          kBlack, kBlack, kBlack, kWhite, kWhite, kBlue};
+  const int expected[] = {kBlue,  kWhite, kWhite, kBlack, kBlack, kBlack, kBlack,
+                          kBlack, kBlack, kBlack, kBlack, kWhite, kWhite, kBlue};
   for (int k = 0; k < 14; ++k) EXPECT_EQ(PixelOf(page, 415, 69 + k), expected[k]) << 69 + k;
   // The same at the end point (330, 120).
   for (int k = 0; k < 14; ++k) EXPECT_EQ(PixelOf(page, 330, 119 + k), expected[k]) << 119 + k;

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "config/config_file.h"
 #include "board/board_geometry.h"
 #include "board/board_screen.h"
+#include "config/config_file.h"
 #include "driver/driver.h"
-#include "rules/game_state.h"
 #include "platform/clock.h"
+#include "rules/game_state.h"
 #include "support/case_names.h"
 #include "support/game_test.h"
 #include "support/headless_session.h"
@@ -19,8 +19,8 @@
 
 namespace {
 
-using test_support::kWinTuneLog;
 using test_support::kFullBoardTuneLog;
+using test_support::kWinTuneLog;
 
 int CellColour(int row, int column) {
   const auto [x, y] = CellCentre(row, column);

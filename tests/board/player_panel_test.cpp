@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "config/config_file.h"
 #include "board/board_geometry.h"
 #include "board/board_screen.h"
-#include "rules/game_state.h"
+#include "config/config_file.h"
+#include "config/local_user.h"
 #include "platform/ega_screen.h"
 #include "platform/errors.h"
 #include "platform/image_layout.h"
+#include "rules/game_state.h"
 #include "support/game_test.h"
 #include "support/headless_session.h"
 #include "support/play_directory.h"
-#include "config/local_user.h"
 
 namespace {
 

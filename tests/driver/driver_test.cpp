@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "board/board_screen.h"
-#include "rules/game_state.h"
 #include "exchange/incoming_file.h"
 #include "exchange/incoming_state.h"
 #include "exchange/outgoing_file.h"
 #include "platform/colours.h"
 #include "platform/errors.h"
 #include "platform/record_file.h"
+#include "rules/game_state.h"
 #include "support/game_test.h"
 #include "support/headless_session.h"
 #include "support/play_directory.h"

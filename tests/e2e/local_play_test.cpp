@@ -64,8 +64,8 @@ class Script {
   int pointer_ = 1;
 };
 
-using test_support::kWinTuneLog;
 using test_support::kFullBoardTuneLog;
+using test_support::kWinTuneLog;
 
 class LocalPlay : public testing::Test {
  protected:

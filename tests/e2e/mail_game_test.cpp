@@ -72,9 +72,9 @@ std::string KeysFor(const Turn& turn) {
 TEST(MailGame, TwoInstallationsPlayAGameToAWin) {
   std::array<Installation, 2> site{{Installation{"ANN"}, Installation{"BOB"}}};
   for (const Installation& s : site) {
-    test_support::WriteWholeFile(s.Drex("DREX-CFG.DAT"),
-                                 mail_records::LocalUserRecord(s.user) +
-                                     mail_records::OptionRecord("MUSIC ON"));
+    test_support::WriteWholeFile(
+        s.Drex("DREX-CFG.DAT"),
+        mail_records::LocalUserRecord(s.user) + mail_records::OptionRecord("MUSIC ON"));
   }
 
   // The game as BOB's host would start it for ANN: date, identifier and move count empty.
@@ -83,8 +83,12 @@ TEST(MailGame, TwoInstallationsPlayAGameToAWin) {
   std::string incoming = mail_records::IncomingRecord("BOB", mail_records::Text(game));
 
   // ANN fills column 1 from the bottom; BOB answers in columns 2 and 3. ANN's fourth piece wins.
-  const std::vector<Turn> turns = {{0, 1, "Good luck, Bob."}, {1, 2, "Thanks, Ann."}, {0, 1, ""},
-                                   {1, 2, ""},                {0, 1, ""},             {1, 3, ""},
+  const std::vector<Turn> turns = {{0, 1, "Good luck, Bob."},
+                                   {1, 2, "Thanks, Ann."},
+                                   {0, 1, ""},
+                                   {1, 2, ""},
+                                   {0, 1, ""},
+                                   {1, 3, ""},
                                    {0, 1, "Got you!"}};
   std::array<int, 11> height{};  // pieces in each column
   std::string win_tune;
@@ -127,11 +131,10 @@ TEST(MailGame, TwoInstallationsPlayAGameToAWin) {
     game.mode = last ? "R" : "P";
     if (!last) game.moves = std::to_string(std::stoi(game.moves) + 1);
     game.messages = {{mover.user, "ALL", kBlank},
-                     {mover.user, other.user,
-                      turn.message.empty() ? kBlank : Body(turn.message)}};
+                     {mover.user, other.user, turn.message.empty() ? kBlank : Body(turn.message)}};
     const std::string text = mail_records::Text(game);
-    EXPECT_TRUE(test_support::RecordsEqual(mail_records::OutgoingRecord(text, other.user, last ? "R" : "P"), record,
-                                           kOutgoingFields));
+    EXPECT_TRUE(test_support::RecordsEqual(
+        mail_records::OutgoingRecord(text, other.user, last ? "R" : "P"), record, kOutgoingFields));
     // The tune of a win sounds on the winning move only.
     if (last) {
       win_tune = run.sound_log;

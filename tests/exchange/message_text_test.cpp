@@ -1,5 +1,7 @@
 // Splitting the incoming text into fields, and the rules by which sections are recognised.
 
+#include "exchange/message_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "exchange/incoming_file.h"
 #include "exchange/incoming_state.h"
-#include "exchange/message_text.h"
 #include "support/case_names.h"
 #include "support/game_test.h"
 #include "support/text_fixture.h"
@@ -44,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"trailing spaces are no field", "A:B   ", {"A", "B"}},
         SplitCase{"a separator before trailing spaces ends in an empty field", "A:  ", {"A", ""}},
         SplitCase{"a separator first", ":A", {"", "A"}},
-        SplitCase{"inner spaces stay, nothing is trimmed", " JOHN A SMITH : X", {" JOHN A SMITH ", " X"}},
+        SplitCase{
+            "inner spaces stay, nothing is trimmed", " JOHN A SMITH : X", {" JOHN A SMITH ", " X"}},
         // A missing file reads as NUL bytes: one field of 1500 NULs.
         SplitCase{"NUL bytes are characters", kNuls, {kNuls}},
         SplitCase{"bytes 128 to 255 are characters", "\x80\xff:\xe1", {"\x80\xff", "\xe1"}}),
@@ -77,9 +79,9 @@ TEST_F(IncomingTextTest, NewGameIsOnlyTheExactWordsFollowedBySpaces) {
     const char* subject;
     bool new_game;
   };
-  for (const Case c : {Case{"NEW GAME", true}, Case{"NEW GAME      ", true},
-                       Case{"New Game", false}, Case{" NEW GAME", false},
-                       Case{"NEW GAMES", false}}) {
+  for (const Case c :
+       {Case{"NEW GAME", true}, Case{"NEW GAME      ", true}, Case{"New Game", false},
+        Case{" NEW GAME", false}, Case{"NEW GAMES", false}}) {
     InRecord = FixedRecord(kIncomingRecordLength);
     InRecord.Set(kInSubject, c.subject);
     EXPECT_EQ(IsNewGame(), c.new_game) << '"' << c.subject << '"';
@@ -92,9 +94,8 @@ TEST(DigitsValue, TakesEveryDigitInOrderAndSaturates) {
     int value;
   };
   for (const Case c : {Case{"MESS=3", 3}, Case{"PLAY=02", 2}, Case{"PLAY=0 2", 2}, Case{"MESS=", 0},
-                       Case{"a1b2c3", 123}, Case{"", 0}, Case{"32767", 32767},
-                       Case{"32768", 32767}, Case{"MESS=99999999999999999999", 32767},
-                       Case{"-5", 5}}) {
+                       Case{"a1b2c3", 123}, Case{"", 0}, Case{"32767", 32767}, Case{"32768", 32767},
+                       Case{"MESS=99999999999999999999", 32767}, Case{"-5", 5}}) {
     EXPECT_EQ(DigitsValue(c.field), c.value) << '"' << c.field << '"';
   }
 }

@@ -9,21 +9,21 @@
 
 #include "board/board_geometry.h"
 #include "board/board_screen.h"
-#include "rules/game_state.h"
+#include "board/player_panel.h"
 #include "exchange/game_restore.h"
 #include "exchange/incoming_state.h"
-#include "board/player_panel.h"
+#include "mail/board_restore.h"
+#include "rules/game_state.h"
 #include "support/case_names.h"
 #include "support/game_test.h"
 #include "support/headless_session.h"
 #include "support/play_directory.h"
 #include "support/text_fixture.h"
-#include "mail/board_restore.h"
 
 namespace {
 
-using incoming_test::Body;
 using incoming_test::BoardFields;
+using incoming_test::Body;
 using incoming_test::Joined;
 using incoming_test::Piece;
 using incoming_test::Receive;
@@ -76,11 +76,13 @@ TEST_F(RestoreTest, PlayFieldsFillTheSlots) {
        {0, 1, 1, 0, 0},
        {"", "Y", "N", "N", "N"}},
       {"a second PLAY field replaces the whole table",
-       Fields{"PLAY=3", "ANN", "Y", "BOB", "Y", "CARL", "Y", "x", "PLAY=2", "DORA", "N", "EVE", "Y"},
+       Fields{"PLAY=3", "ANN", "Y", "BOB", "Y", "CARL", "Y", "x", "PLAY=2", "DORA", "N", "EVE",
+              "Y"},
        "[DORA][EVE][" + blank + "][" + blank + "]",
        {0, 1, 1, 0, 0},
        {"", "N", "Y", "Y", "N"}},
-      {"digits 0 and 2 are two players", Fields{"PLAY=02", "ANN", "Y", "BOB", "Y"},
+      {"digits 0 and 2 are two players",
+       Fields{"PLAY=02", "ANN", "Y", "BOB", "Y"},
        "[ANN][BOB][" + blank + "][" + blank + "]",
        {0, 1, 1, 0, 0},
        {"", "Y", "Y", "N", "N"}},
@@ -89,7 +91,8 @@ TEST_F(RestoreTest, PlayFieldsFillTheSlots) {
        "[A][B][C][D]",
        {0, 1, 1, 1, 1},
        {"", "Y", "Y", "Y", "Y"}},
-      {"fields beyond the end read as empty", Fields{"PLAY=3", "ANN", "Y", "BOB"},
+      {"fields beyond the end read as empty",
+       Fields{"PLAY=3", "ANN", "Y", "BOB"},
        "[ANN][BOB][][" + blank + "]",
        {0, 1, 1, 1, 0},
        {"", "Y", "", "", "N"}},
@@ -118,7 +121,8 @@ class LocalPlayerTest : public test_support::GameTest {
   void Players(const Fields& names) {
     for (int s = 1; s <= 4; ++s) {
       const std::size_t i = static_cast<std::size_t>(s);
-      PlayerTable.name[i] = s <= static_cast<int>(names.size()) ? names[i - 1] : std::string(25, ' ');
+      PlayerTable.name[i] =
+          s <= static_cast<int>(names.size()) ? names[i - 1] : std::string(25, ' ');
     }
   }
   test_support::PlayDirectory play_;
@@ -188,8 +192,9 @@ TEST_F(BoardRestoreTest, PiecesFallToTheLowestFreeRowOfTheirColumn) {
                  Fields{"LASTMOVE=5", "STOP"}));
   RestoreBoard();
   EXPECT_EQ(PieceCount, 4);
-  EXPECT_EQ(Rows(), "          |          |          |          |          |          |"
-                    "4         |1   3    2|");
+  EXPECT_EQ(Rows(),
+            "          |          |          |          |          |          |"
+            "4         |1   3    2|");
   EXPECT_EQ(CellColour(8, 1), kLightRed);
   EXPECT_EQ(CellColour(7, 1), kLightCyan);
   EXPECT_EQ(CellColour(8, 5), kLightGreen);
@@ -211,7 +216,8 @@ TEST_F(BoardRestoreTest, OnlySingleDigitsOneToFourArePieces) {
 
 TEST_F(BoardRestoreTest, AFullBoardCountsEightyAndExtraPiecesFindNoRoom) {
   Fields cells = BoardFields({});
-  for (int k = 1; k <= 80; ++k) cells[static_cast<std::size_t>(k - 1)] = std::string(1, static_cast<char>('1' + k % 4));
+  for (int k = 1; k <= 80; ++k)
+    cells[static_cast<std::size_t>(k - 1)] = std::string(1, static_cast<char>('1' + k % 4));
   cells[0] = "GAME=" + cells[0];
   // A second board section: its pieces find every column full.
   Receive(Joined(cells + BoardFields({{8, 1, '3'}})));

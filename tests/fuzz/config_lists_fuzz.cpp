@@ -36,18 +36,18 @@
 #include <string_view>
 #include <system_error>
 
+#include "board/board_screen.h"
 #include "config/config_file.h"
 #include "driver/all_state.h"
-#include "board/board_screen.h"
-#include "rules/game_state.h"
+#include "fuzz_drive.h"
 #include "platform/errors.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/program.h"
 #include "platform/screen.h"
+#include "platform/shown_text.h"
+#include "rules/game_state.h"
 #include "widgets/mail_system_chooser.h"
 #include "widgets/player_registry.h"
-#include "fuzz_drive.h"
-#include "platform/shown_text.h"
 
 const char* const fuzz_drive::kTargetName = "config_lists_fuzz";
 
@@ -57,9 +57,8 @@ namespace fs = std::filesystem;
 
 // What one key byte stands for (byte % 16), as key script lines.
 constexpr std::string_view kKeys[] = {
-    "key Up", "key Down", "key PgUp", "key PgDn", "key Enter", "key Esc",
-    "key A",  "key E",    "key D",    "key b",    "key Backspace", "key Ins",
-    "key Left", "key Right", "key 7", "key  ",
+    "key Up", "key Down", "key PgUp",      "key PgDn", "key Enter", "key Esc",   "key A", "key E",
+    "key D",  "key b",    "key Backspace", "key Ins",  "key Left",  "key Right", "key 7", "key  ",
 };
 
 using fuzz_drive::Fail;
@@ -142,8 +141,8 @@ void CheckRegistryWrites(std::string_view before, std::string_view after,
   // After what the count saw, only appended player records.
   Check(after.size() % kConfigRecordLength == 0 || after.size() == before.size(),
         "the file grows only by whole records");
-  for (std::size_t r = static_cast<std::size_t>(counted) + 1; r * kConfigRecordLength <= after.size();
-       ++r) {
+  for (std::size_t r = static_cast<std::size_t>(counted) + 1;
+       r * kConfigRecordLength <= after.size(); ++r) {
     Check(IsWrittenPlayerRecord(RecordAt(after, r)), "an appended record is a player record");
   }
 }

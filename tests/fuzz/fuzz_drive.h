@@ -42,7 +42,8 @@ inline const std::filesystem::path& MakeDrive() {
   if (!std::filesystem::is_regular_file(play / "DREX" / "CHARS.SET")) {
     Fail("no play directory at " + play.string() + " (build the play_directory target)");
   }
-  std::string pattern = (play.parent_path() / (std::string(kTargetName) + "-drive-XXXXXX")).string();
+  std::string pattern =
+      (play.parent_path() / (std::string(kTargetName) + "-drive-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) Fail("cannot make a directory for the drive");
   DriveDirectory() = pattern;
   std::atexit(RemoveDrive);

@@ -43,27 +43,27 @@
 #include <system_error>
 #include <vector>
 
-#include "config/config_file.h"
-#include "driver/all_state.h"
 #include "board/board_screen.h"
+#include "board/player_panel.h"
+#include "config/config_file.h"
+#include "config/local_user.h"
+#include "driver/all_state.h"
 #include "driver/driver.h"
-#include "rules/game_state.h"
 #include "exchange/game_restore.h"
+#include "exchange/game_text_writer.h"
 #include "exchange/incoming_file.h"
 #include "exchange/incoming_state.h"
-#include "mail/message_panel.h"
 #include "exchange/message_text.h"
-#include "exchange/game_text_writer.h"
-#include "board/player_panel.h"
+#include "fuzz_drive.h"
+#include "mail/board_restore.h"
+#include "mail/message_panel.h"
 #include "platform/errors.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/program.h"
 #include "platform/screen.h"
-#include "platform/text.h"
-#include "fuzz_drive.h"
-#include "config/local_user.h"
 #include "platform/shown_text.h"
-#include "mail/board_restore.h"
+#include "platform/text.h"
+#include "rules/game_state.h"
 
 const char* const fuzz_drive::kTargetName = "message_text_fuzz";
 
@@ -182,14 +182,14 @@ void CheckWrittenTextReadsBack() {
   const std::array<std::string, kBoardRows + 1> board = Board;
   const PlayerSlots players = PlayerTable;
   const int count = PlayerCount;
-  const std::string text = AssembleGameText(OutgoingMessages{BlankMessage(), {}},
-                                            MessageLine(kGameDateField),
-                                            MessageLine(kGameIdentField), "P");
+  const std::string text =
+      AssembleGameText(OutgoingMessages{BlankMessage(), {}}, MessageLine(kGameDateField),
+                       MessageLine(kGameIdentField), "P");
   Check(text.ends_with(":LASTMOVE=" + std::to_string(CurrentColumn) + ":STOP"),
         "the written text ends with the last move and STOP");
   if (text.size() > kInText.width) return;
-  for (const std::string_view keyword : {kMessKeyword, kPlayKeyword, kGameKeyword,
-                                         kLastMoveKeyword}) {
+  for (const std::string_view keyword :
+       {kMessKeyword, kPlayKeyword, kGameKeyword, kLastMoveKeyword}) {
     if (Occurrences(text, keyword) != 1) return;
   }
 
@@ -202,8 +202,8 @@ void CheckWrittenTextReadsBack() {
     const std::size_t slot = static_cast<std::size_t>(s);
     const std::string expected = s <= count ? RightTrimmed(players.name[slot]) : "";
     Check(RightTrimmed(PlayerTable.name[slot]) == expected, "the written players read back");
-    if (s <= count) Check(PlayerTable.answered[slot] == players.answered[slot],
-                          "the written flags read back");
+    if (s <= count)
+      Check(PlayerTable.answered[slot] == players.answered[slot], "the written flags read back");
   }
   ClearBoard();
   RestoreBoard();

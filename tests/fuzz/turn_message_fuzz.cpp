@@ -10,18 +10,18 @@
 //   BUILD-fuzz/turn_message_fuzz -max_len=70000 <corpus dir>     fuzz
 //   BUILD-fuzz/turn_message_fuzz <input file>                    replay one input
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "host/game_text.h"
-#include "host/mail_message.h"
 #include "exchange/incoming_file.h"
 #include "exchange/message_text.h"
+#include "host/game_text.h"
+#include "host/mail_message.h"
 
 namespace {
 

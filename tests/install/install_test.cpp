@@ -169,11 +169,11 @@ TEST_F(InstalledGame, DroplineDriveAndPicturesInTheCurrentDirectoryStillDecide) 
 // and an installation made from them holds what the game reads.
 TEST_F(InstalledGame, HostMakesAnInstallationFromTheInstalledGame) {
   TempDir work;
-  const CommandRun run = RunCommand(
-      {(Prefix() / "bin" / "drex-host").string(), "init", (work.path() / "ann").string(), "--user",
-       "ann", "--network", (work.path() / "net").string()},
-      {{"PATH", "/usr/bin:/bin"}, {"HOME", work.path().string()}}, work.path(),
-      {0, kWatchdogSeconds});
+  const CommandRun run =
+      RunCommand({(Prefix() / "bin" / "drex-host").string(), "init", (work.path() / "ann").string(),
+                  "--user", "ann", "--network", (work.path() / "net").string()},
+                 {{"PATH", "/usr/bin:/bin"}, {"HOME", work.path().string()}}, work.path(),
+                 {0, kWatchdogSeconds});
   ASSERT_EQ(run.status, 0) << run.stderr_text;
   EXPECT_EQ(run.stdout_text, "Made an installation for ANN <ann@localhost> in " +
                                  (work.path() / "ann").string() + "\n");

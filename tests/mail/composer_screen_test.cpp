@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "driver/driver.h"
 #include "board/bubbles.h"
+#include "driver/driver.h"
 #include "platform/colours.h"
 #include "support/game_test.h"
 #include "support/golden.h"
@@ -67,8 +67,7 @@ class ComposerScreen : public test_support::GameTest {
                const std::string& keys) {
     test_support::WriteWholeFile(play_ / "DREX/DREX-IN.DAT",
                                  mail_records::IncomingRecord(sender, mail_records::Text(game)));
-    test_support::WriteWholeFile(play_ / "DREX/DREX-CFG.DAT",
-                                 mail_records::LocalUserRecord(local));
+    test_support::WriteWholeFile(play_ / "DREX/DREX-CFG.DAT", mail_records::LocalUserRecord(local));
     test_support::HeadlessSession session(keys);
     EXPECT_EQ(test_support::RunUntilExit([] { StartUp("./"); }), 0);
   }
@@ -93,10 +92,17 @@ TEST_F(ComposerScreen, AMessageToAllAndAPrivateOne) {
   const std::string to_ann = ShotPath("to-ann");
   RunTurn("ANN", game, "BOB",
           "key Enter\nkey Enter\nkey Right\nkey Enter\nkey Enter\n"
-              "shot " + question + "\nkey y\n"
-              "type Hello all\nkey Enter\ntype Second\nshot " + typing + "\nkey Enter\nkey Enter\n"
-              "shot " + happy + "\nkey y\n"
-              "shot " + ask_ann + "\nkey y\ntype Only for you\nkey Enter\nkey Enter\nshot " + to_ann +
+          "shot " +
+              question +
+              "\nkey y\n"
+              "type Hello all\nkey Enter\ntype Second\nshot " +
+              typing +
+              "\nkey Enter\nkey Enter\n"
+              "shot " +
+              happy +
+              "\nkey y\n"
+              "shot " +
+              ask_ann + "\nkey y\ntype Only for you\nkey Enter\nkey Enter\nshot " + to_ann +
               "\nkey Enter\nkey y\n");
 
   // The bubbles cover the left of the board down to the foot of the screen; what the composer
@@ -161,7 +167,8 @@ TEST_F(ComposerScreen, AWinnerIsCongratulatedBeforeAnyQuestion) {
   const std::string question = ShotPath("question");
   RunTurn("BOB", game, "ANN",
           "key Enter\nkey Enter\nkey Right\nkey Right\nkey Right\nkey Enter\n"
-          "key Enter\nshot " + question + "\nkey n\n");
+          "key Enter\nshot " +
+              question + "\nkey n\n");
 
   const platform::Page page = ReadShot(question);
   EXPECT_EQ(TextAt(page, 18, 8, 48), "Congratulations " + Padded("ANN", 25));

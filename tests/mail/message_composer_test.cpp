@@ -13,11 +13,11 @@
 
 #include "board/board_geometry.h"
 #include "driver/driver.h"
-#include "rules/random.h"
-#include "exchange/message_text.h"
 #include "exchange/game_ident.h"
+#include "exchange/message_text.h"
 #include "platform/colours.h"
 #include "platform/text.h"
+#include "rules/random.h"
 #include "support/case_names.h"
 #include "support/game_test.h"
 #include "support/golden.h"
@@ -55,9 +55,8 @@ class ComposerTest : public test_support::GameTest {
   int RunTurn(const std::string& sender, const std::string& text, const std::string& local,
               const std::string& keys, const std::string& option = "MUSIC OFF") {
     test_support::WriteWholeFile(Drex("DREX-IN.DAT"), mail_records::IncomingRecord(sender, text));
-    test_support::WriteWholeFile(
-        Drex("DREX-CFG.DAT"),
-        mail_records::LocalUserRecord(local) + mail_records::OptionRecord(option));
+    test_support::WriteWholeFile(Drex("DREX-CFG.DAT"), mail_records::LocalUserRecord(local) +
+                                                           mail_records::OptionRecord(option));
     test_support::HeadlessSession session(keys);
     return test_support::RunUntilExit([] { StartUp("./"); });
   }
@@ -72,8 +71,8 @@ class ComposerTest : public test_support::GameTest {
 TEST_F(ComposerTest, TheFirstMoveOfANewGameIsWrittenFieldByField) {
   const GameText incoming =
       mail_records::FirstMoveGame("LET US PLAY", "BOB", {{"ANN", 'Y'}, {"BOB", 'N'}});
-  const std::string keys = KeysToMove(4) +
-                           "key y\ntype Your move, Bob.\nkey Enter\nkey Enter\nkey Enter\nkey y\n";
+  const std::string keys =
+      KeysToMove(4) + "key y\ntype Your move, Bob.\nkey Enter\nkey Enter\nkey Enter\nkey y\n";
   ASSERT_EQ(RunTurn("BOB", mail_records::Text(incoming), "ANN", keys), 0);
 
   const std::string record = Outgoing();
@@ -87,7 +86,8 @@ TEST_F(ComposerTest, TheFirstMoveOfANewGameIsWrittenFieldByField) {
   const std::string expected =
       mail_records::AnnBobFirstMoveText("LET US PLAY:BOB:01-06-94:" + ident + ":");
   EXPECT_TRUE(test_support::GameTextsEqual(expected, RightTrimmed(text)));
-  EXPECT_TRUE(test_support::RecordsEqual(mail_records::OutgoingRecord(expected, "BOB", "P"), record, kOutgoingFields));
+  EXPECT_TRUE(test_support::RecordsEqual(mail_records::OutgoingRecord(expected, "BOB", "P"), record,
+                                         kOutgoingFields));
 }
 
 struct TurnCase {
@@ -159,7 +159,8 @@ TurnCase FlagNNotAsked() {
   c.incoming.last_move = "4";
   c.sender = "CARL DE VRIES";
   c.local = "DORA";
-  c.keys = KeysToMove(10) + "key n\nkey n\nkey y\ntype Hi Carl\nkey Enter\nkey Enter\nkey Enter\nkey y\n";
+  c.keys = KeysToMove(10) +
+           "key n\nkey n\nkey y\ntype Hi Carl\nkey Enter\nkey Enter\nkey Enter\nkey y\n";
   c.outgoing = c.incoming;
   c.outgoing.moves = "13";
   c.outgoing.messages = {{"DORA", "ALL", kBlank},
@@ -209,7 +210,8 @@ const std::array<std::string, 8> kAlmostFull = {"0212221222", "2112221222", "212
                                                 "2111211121", "1212211221", "1212221211",
                                                 "2121112112", "1112112121"};
 
-TurnCase LastPiece(const char* what, const std::string& local, char piece, const std::string& next) {
+TurnCase LastPiece(const char* what, const std::string& local, char piece,
+                   const std::string& next) {
   TurnCase c;
   c.what = what;
   c.incoming = TwoPlayers("78");
@@ -278,10 +280,10 @@ TEST_P(ComposedTurn, WritesTheWholeTextForTheNextPlayer) {
   ASSERT_EQ(RunTurn(c.sender, mail_records::Text(c.incoming), c.local, c.keys), 0);
   const std::string expected = mail_records::Text(c.outgoing);
   const std::string record = Outgoing();
-  EXPECT_TRUE(test_support::GameTextsEqual(expected.substr(0, 1500),
-                                           RightTrimmed(record.substr(0, 1500))));
-  EXPECT_TRUE(test_support::RecordsEqual(mail_records::OutgoingRecord(expected, c.next, c.kind), record,
-                                         kOutgoingFields));
+  EXPECT_TRUE(
+      test_support::GameTextsEqual(expected.substr(0, 1500), RightTrimmed(record.substr(0, 1500))));
+  EXPECT_TRUE(test_support::RecordsEqual(mail_records::OutgoingRecord(expected, c.next, c.kind),
+                                         record, kOutgoingFields));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -324,9 +326,9 @@ TEST_P(Outcome, IsAnnouncedWithItsTune) {
   }
   const std::string composer = test_support::ShotPath("composer");
   keys += "key Enter\nshot " + notice + "\nkey Enter\nshot " + composer + "\nkey n\n";
-  ASSERT_EQ(RunTurn(c.turn.sender, mail_records::Text(c.turn.incoming), c.turn.local, keys,
-                    "MUSIC ON"),
-            0);
+  ASSERT_EQ(
+      RunTurn(c.turn.sender, mail_records::Text(c.turn.incoming), c.turn.local, keys, "MUSIC ON"),
+      0);
 
   EXPECT_EQ(test_support::TextAt(test_support::ReadShot(prompt), 22, 3, 51),
             Padded(c.turn.local + " please make your move.", 49));
@@ -346,32 +348,30 @@ TEST_P(Outcome, IsAnnouncedWithItsTune) {
             c.congratulated ? "You Are A Winner!" : std::string(17, ' '));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Composer, Outcome,
-    testing::Values(
-        OutcomeCase{"a win",
-                    Win(),
-                    "Game over.  ANN won.  Press any key",
-                    test_support::kWinTuneLog,
-                    {{8, 1}, {8, 2}, {8, 3}, {8, 4}},
-                    true},
-        OutcomeCase{"the 80th piece without a win",
-                    LastPiece("", "ANN", '1', "BOB"),
-                    "Game over.  Nobody has won, press any key.",
-                    test_support::kFullBoardTuneLog,
-                    {}},
-        OutcomeCase{"the 80th piece that makes four",
-                    LastPiece("", "BOB", '2', "ANN"),
-                    "Game over.  BOB won.  Press any key",
-                    test_support::kWinTuneLog,
-                    {{1, 1}},
-                    true},
-        OutcomeCase{"the game goes on",
-                    TextOfLength("", 900, "3", "4"),
-                    "Nobody has won yet, press any key.",
-                    "",
-                    {}}),
-    test_support::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Composer, Outcome,
+                         testing::Values(OutcomeCase{"a win",
+                                                     Win(),
+                                                     "Game over.  ANN won.  Press any key",
+                                                     test_support::kWinTuneLog,
+                                                     {{8, 1}, {8, 2}, {8, 3}, {8, 4}},
+                                                     true},
+                                         OutcomeCase{"the 80th piece without a win",
+                                                     LastPiece("", "ANN", '1', "BOB"),
+                                                     "Game over.  Nobody has won, press any key.",
+                                                     test_support::kFullBoardTuneLog,
+                                                     {}},
+                                         OutcomeCase{"the 80th piece that makes four",
+                                                     LastPiece("", "BOB", '2', "ANN"),
+                                                     "Game over.  BOB won.  Press any key",
+                                                     test_support::kWinTuneLog,
+                                                     {{1, 1}},
+                                                     true},
+                                         OutcomeCase{"the game goes on",
+                                                     TextOfLength("", 900, "3", "4"),
+                                                     "Nobody has won yet, press any key.",
+                                                     "",
+                                                     {}}),
+                         test_support::NameFromWhat());
 
 // Runs that end before the composer writes: the outgoing file keeps what it held.
 struct EndCase {
@@ -399,15 +399,15 @@ const std::string kToMessage = KeysToMove(2) + "key y\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Composer, NothingWritten,
-    testing::Values(
-        EndCase{"Esc at the move prompt", "key Enter\nkey Esc\n"},
-        EndCase{"Esc in the chooser", "key Enter\nkey Enter\nkey Right\nkey Esc\n"},
-        EndCase{"a full column", KeysToMove(10)},
-        EndCase{"Esc at nobody has won yet", "key Enter\nkey Enter\nkey Enter\nkey Esc\n"},
-        EndCase{"Esc at the message to all", KeysToMove(2) + "key Esc\n"},
-        EndCase{"Esc at are you happy",
-                kToMessage + "type Hello\nkey Enter\nkey Enter\nkey Enter\nkey Esc\n"},
-        EndCase{"Esc at a private message", KeysToMove(2) + "key n\nkey Esc\n"}),
+    testing::Values(EndCase{"Esc at the move prompt", "key Enter\nkey Esc\n"},
+                    EndCase{"Esc in the chooser", "key Enter\nkey Enter\nkey Right\nkey Esc\n"},
+                    EndCase{"a full column", KeysToMove(10)},
+                    EndCase{"Esc at nobody has won yet",
+                            "key Enter\nkey Enter\nkey Enter\nkey Esc\n"},
+                    EndCase{"Esc at the message to all", KeysToMove(2) + "key Esc\n"},
+                    EndCase{"Esc at are you happy",
+                            kToMessage + "type Hello\nkey Enter\nkey Enter\nkey Enter\nkey Esc\n"},
+                    EndCase{"Esc at a private message", KeysToMove(2) + "key n\nkey Esc\n"}),
     test_support::NameFromWhat());
 
 class GameIdentTest : public test_support::GameTest {};

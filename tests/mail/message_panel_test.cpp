@@ -1,6 +1,8 @@
 // The news of an incoming game in the speech bubbles: title, move count and the messages to
 // the local user and to all, as the text rows show them; Enter and Esc.
 
+#include "mail/message_panel.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,10 +10,9 @@
 #include <vector>
 
 #include "board/board_screen.h"
-#include "rules/game_state.h"
 #include "exchange/incoming_state.h"
-#include "mail/message_panel.h"
 #include "platform/colours.h"
+#include "rules/game_state.h"
 #include "support/case_names.h"
 #include "support/game_test.h"
 #include "support/headless_session.h"
@@ -47,8 +48,8 @@ class MessagePanelTest : public test_support::GameTest {
   // Shows the panel for the text and gives the screen it shows while waiting for `key`.
   platform::Page Shown(const std::string& text, const std::string& key = "Enter") {
     const std::string shot = test_support::ShotPath("panel");
-    session_ = std::make_unique<test_support::HeadlessSession>("shot " + shot + "\nkey " + key +
-                                                               "\n");
+    session_ =
+        std::make_unique<test_support::HeadlessSession>("shot " + shot + "\nkey " + key + "\n");
     SetUpScreen();
     before_ = test_support::PageSnapshot();
     Receive(text);
@@ -68,7 +69,7 @@ const Fields kHead = {"ORIGIN", "HOST", "21-12-26", "10.11.12.4711", "17", "M"};
 
 struct RowsCase {
   const char* what;
-  Fields messages;                 // from the MESS field on
+  Fields messages;                // from the MESS field on
   std::vector<std::string> rows;  // text rows 13 on, columns 8..47
 };
 
@@ -83,8 +84,8 @@ TEST_P(MessageRowsTest, ShowsTheMessagesForTheLocalUser) {
 }
 
 const std::string kBlank(120, ' ');
-const std::string kLong = std::string(40, 'A') + std::string(40, 'B') + std::string(40, 'C') +
-                          std::string(10, 'D');
+const std::string kLong =
+    std::string(40, 'A') + std::string(40, 'B') + std::string(40, 'C') + std::string(10, 'D');
 
 INSTANTIATE_TEST_SUITE_P(
     Panel, MessageRowsTest,
@@ -108,24 +109,25 @@ INSTANTIATE_TEST_SUITE_P(
         RowsCase{"a long body shows its last 40 characters",
                  {"MESS=1", "ANN", "ALL", kLong},
                  {std::string(40, 'A'), std::string(40, 'B'), std::string(30, 'C') + "DDDDDDDDDD"}},
-        RowsCase{"each MESS field starts again at row 13",
-                 {"MESS=1", "ANN", "ALL", Body("first field"), "MESS=1", "ANN", "BOB",
-                  Body("second")},
-                 {"second     ", ""}},
+        RowsCase{
+            "each MESS field starts again at row 13",
+            {"MESS=1", "ANN", "ALL", Body("first field"), "MESS=1", "ANN", "BOB", Body("second")},
+            {"second     ", ""}},
         RowsCase{"a count larger than the fields shows what is there",
                  {"MESS=30000", "ANN", "ALL", Body("only one"), "ANN", "BOB"},
                  {"only one", "", "", ""}},
-        RowsCase{"bytes 128 to 255 and NUL are characters",
-                 {"MESS=1", "ANN", "ALL", std::string("\x80\xe1\xfe", 3) + std::string(1, '\0') + "x"},
-                 {std::string("\x80\xe1\xfe", 3) + " x"}}),
+        RowsCase{
+            "bytes 128 to 255 and NUL are characters",
+            {"MESS=1", "ANN", "ALL", std::string("\x80\xe1\xfe", 3) + std::string(1, '\0') + "x"},
+            {std::string("\x80\xe1\xfe", 3) + " x"}}),
     test_support::NameFromWhat());
 
 TEST_F(MessagePanelTest, TitleAndMoveCount) {
   struct Case {
     std::string mode, title;
   };
-  for (const Case& c : {Case{"M", "  M O V E"}, Case{"R", "R E S U L T"},
-                        Case{"P", "P R O M P T"}, Case{"X", ""}}) {
+  for (const Case& c : {Case{"M", "  M O V E"}, Case{"R", "R E S U L T"}, Case{"P", "P R O M P T"},
+                        Case{"X", ""}}) {
     ModeLetter = c.mode;
     const platform::Page page = Shown(Joined(kHead + Fields{"MESS=0"}));
     EXPECT_EQ(TextAt(page, 9, 11, 21), Padded(c.title, 11)) << c.mode;
@@ -163,7 +165,8 @@ TEST_F(MessagePanelTest, EnterPutsTheScreenBack) {
 
 TEST_F(MessagePanelTest, OtherKeysAreIgnoredAndEscWritesTheCancelRecord) {
   const std::string shot = test_support::ShotPath("panel");
-  session_ = std::make_unique<test_support::HeadlessSession>("key x\nkey Space\nkey Left\nkey Esc\n");
+  session_ =
+      std::make_unique<test_support::HeadlessSession>("key x\nkey Space\nkey Left\nkey Esc\n");
   SetUpScreen();
   before_ = test_support::PageSnapshot();
   Receive(Joined(kHead + Fields{"MESS=0"}));
@@ -178,10 +181,9 @@ TEST_F(MessagePanelTest, TheSenderIsTheLastSlotWithTheSendersName) {
     std::vector<std::string> names;
     int slot;
   };
-  for (const Case& c : {Case{"BOB", {"ANN", "BOB", "CARL", ""}, 2},
-                        Case{"BOB", {"BOB   ", "ANN", "BOB", ""}, 3},
-                        Case{"DORA", {"ANN", "BOB", "CARL", ""}, 0},
-                        Case{"bob", {"ANN", "BOB", "", ""}, 0}}) {
+  for (const Case& c :
+       {Case{"BOB", {"ANN", "BOB", "CARL", ""}, 2}, Case{"BOB", {"BOB   ", "ANN", "BOB", ""}, 3},
+        Case{"DORA", {"ANN", "BOB", "CARL", ""}, 0}, Case{"bob", {"ANN", "BOB", "", ""}, 0}}) {
     for (int s = 1; s <= 4; ++s) PlayerTable.name[static_cast<std::size_t>(s)] = c.names[s - 1];
     InRecord.Set(kInSenderName, c.sender);
     EXPECT_EQ(SenderSlot(), c.slot) << c.sender;

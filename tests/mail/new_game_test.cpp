@@ -14,9 +14,9 @@
 
 #include "board/board_geometry.h"
 #include "driver/driver.h"
-#include "rules/game_state.h"
 #include "exchange/incoming_state.h"
 #include "platform/colours.h"
+#include "rules/game_state.h"
 #include "support/case_names.h"
 #include "support/game_test.h"
 #include "support/golden.h"

@@ -27,7 +27,8 @@ TEST(ComposeCache, TheGameOffersItsOwnCacheOnlyWhereLibX11WouldKeepNone) {
   const std::vector<CacheCase> cases = {
       {"nothing set up", ":0", std::nullopt, std::nullopt, false, ".cache/dropline/compose"},
       {"cache home set", ":0", std::nullopt, "~/cached", false, "cached/dropline/compose"},
-      {"relative cache home ignored", ":0", std::nullopt, "cached", false, ".cache/dropline/compose"},
+      {"relative cache home ignored", ":0", std::nullopt, "cached", false,
+       ".cache/dropline/compose"},
       {"an empty XCOMPOSECACHE stays", ":0", "", std::nullopt, false, ""},
       {"the user's XCOMPOSECACHE stays", ":0", "/somewhere", std::nullopt, false, ""},
       {"no X display", "", std::nullopt, std::nullopt, false, ""},

@@ -13,11 +13,11 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
+#include "platform/runner/run_program.h"
 #include "platform/screen.h"
 #include "support/game_test.h"
 #include "support/headless_session.h"
 #include "support/temp_drive.h"
-#include "platform/runner/run_program.h"
 
 namespace {
 
@@ -91,7 +91,8 @@ TEST_F(PresentationTest, OnlyAWaitForAKeyOrForTimePresentsAndOnlyAChangedPicture
   PollKey();
   PollKey();
   EXPECT_EQ(log.presents, 0);
-  EXPECT_EQ(log.waits, (std::vector<KeyWait>{KeyWait::kNone, KeyWait::kUntilKey, KeyWait::kUntilKey}));
+  EXPECT_EQ(log.waits,
+            (std::vector<KeyWait>{KeyWait::kNone, KeyWait::kUntilKey, KeyWait::kUntilKey}));
 
   DrawLine(1, 1, 1, 1, 9);
   PollKey();  // a keyboard flush after drawing neither presents nor waits
@@ -184,7 +185,7 @@ TEST_F(HeadlessKeysTest, ShotHoldsThePictureShownWhileTheProgramWaitsForTheKey) 
   const std::string shot = test_support::ShotPath("waiting");
   test_support::HeadlessSession session("shot " + shot + "\nkey a\n");
   DrawLine(0, 0, 639, 349, 4, LineKind::FilledBox);
-  EXPECT_EQ(PollKey(), "");  // a keyboard flush gets no scripted key
+  EXPECT_EQ(PollKey(), "");        // a keyboard flush gets no scripted key
   EXPECT_FALSE(fs::exists(shot));  // no key delivered yet, so no shot yet
   DrawLine(10, 10, 20, 20, 14, LineKind::FilledBox);
   const platform::Page waiting = test_support::PageSnapshot();

@@ -269,9 +269,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"FifoInPlaceOfThePicture", [](ImageFileTest& test) { test.MakeFifo("FIFO.001"); },
                   [] { LoadInto("\\PICS\\FIFO.001", 100); }, "Path/File access error",
                   "\\PICS\\FIFO.001"},
-        FaultCase{
-            "DirectoryInPlaceOfThePicture", [](ImageFileTest& test) { test.MakeDirectory("DIR.001"); },
-            [] { LoadInto("\\PICS\\DIR.001", 100); }, "Path/File access error", "\\PICS\\DIR.001"},
+        FaultCase{"DirectoryInPlaceOfThePicture",
+                  [](ImageFileTest& test) { test.MakeDirectory("DIR.001"); },
+                  [] { LoadInto("\\PICS\\DIR.001", 100); }, "Path/File access error",
+                  "\\PICS\\DIR.001"},
         FaultCase{"ShortHeader",
                   [](ImageFileTest& test) {
                     test.WriteFile("HEAD.001", {0xFD, 0, 0});
@@ -283,10 +284,11 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   [] { LoadInto("\\PICS\\SHORT.001", 100); }, "Bad image file",
                   "\\PICS\\SHORT.001"},
-        FaultCase{
-            "LongerThanTheArray",
-            [](ImageFileTest& test) { test.WriteFile("BIG.FCE", platform::MakeImageFile(Bytes(21, 7))); },
-            [] { LoadInto("\\PICS\\BIG.FCE", 10); }, "Bad image file", "\\PICS\\BIG.FCE"},
+        FaultCase{"LongerThanTheArray",
+                  [](ImageFileTest& test) {
+                    test.WriteFile("BIG.FCE", platform::MakeImageFile(Bytes(21, 7)));
+                  },
+                  [] { LoadInto("\\PICS\\BIG.FCE", 10); }, "Bad image file", "\\PICS\\BIG.FCE"},
         FaultCase{"BeyondTheRightEdge",
                   [](ImageFileTest& test) { ImageOfSize(test, "WIDE.001", 20, 2, 4 + 4 * 2 * 3); },
                   [] { LoadAndPut("\\PICS\\WIDE.001", 621, 0); }, "Image reaches beyond the screen",

@@ -36,8 +36,8 @@ std::vector<std::string> PollsOf(KeyScript& script, int polls) {
   std::vector<std::string> seen;
   bool wait = false;
   for (int i = 0; i < polls; ++i) {
-    const std::string key = script.Poll(
-        wait, [&](const std::string& path) { seen.push_back("[shot " + path + "]"); });
+    const std::string key =
+        script.Poll(wait, [&](const std::string& path) { seen.push_back("[shot " + path + "]"); });
     seen.push_back(key);
     wait = key.empty();
   }

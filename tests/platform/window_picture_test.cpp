@@ -28,8 +28,7 @@ struct ScaleCase {
 
 TEST(PictureScale, ThePictureFillsTheLargestCentredFourByThreeArea) {
   const std::vector<ScaleCase> cases = {
-      {640, 480, {0, 0, 640, 480}},
-      {1280, 960, {0, 0, 1280, 960}},
+      {640, 480, {0, 0, 640, 480}},    {1280, 960, {0, 0, 1280, 960}},
       {1280, 700, {173, 0, 933, 700}},  // bars beside
       {800, 1000, {0, 200, 800, 600}},  // bars above and below
       {641, 350, {87, 0, 466, 350}},
@@ -144,13 +143,15 @@ class WindowPictureTest : public ::testing::Test {
     const SDL_Rect p = scale.picture();
     int wrong = 0;
     for (int y = 0; y < surface->h; ++y) {
-      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const std::uint8_t*>(surface->pixels) +
-                                                        static_cast<std::ptrdiff_t>(y) * surface->pitch);
+      const auto* row =
+          reinterpret_cast<const Uint32*>(static_cast<const std::uint8_t*>(surface->pixels) +
+                                          static_cast<std::ptrdiff_t>(y) * surface->pitch);
       for (int x = 0; x < surface->w; ++x) {
         const bool in_picture = x >= p.x && x < p.x + p.w && y >= p.y && y < p.y + p.h;
-        const int colour = in_picture ? page[static_cast<std::size_t>(scale.PageRow(y - p.y)) * kScreenWidth +
-                                             static_cast<std::size_t>(scale.PageColumn(x - p.x))]
-                                      : 0;
+        const int colour =
+            in_picture ? page[static_cast<std::size_t>(scale.PageRow(y - p.y)) * kScreenWidth +
+                              static_cast<std::size_t>(scale.PageColumn(x - p.x))]
+                       : 0;
         const platform::Rgb want = platform::kEgaPalette[static_cast<std::size_t>(colour)];
         Uint8 r = 0, g = 0, b = 0;
         SDL_GetRGB(row[x], surface->format, &r, &g, &b);
@@ -168,7 +169,8 @@ class WindowPictureTest : public ::testing::Test {
 TEST_F(WindowPictureTest, TheWindowShowsThePageScaledAfterWholeAndPartialUpdates) {
   Page page{};
   for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) At(page, x, y) = static_cast<std::uint8_t>((x * 7 + y * 3) % 16);
+    for (int x = 0; x < kScreenWidth; ++x)
+      At(page, x, y) = static_cast<std::uint8_t>((x * 7 + y * 3) % 16);
   }
   platform::WindowPicture picture(window_);
   picture.Take(page);

@@ -42,7 +42,8 @@ class HostWorld {
   // The installation of the player NAME: <tmp>/<name in lower case>.
   std::filesystem::path Dir(const std::string& name) const {
     std::string lower;
-    for (const char c : name) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    for (const char c : name)
+      lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     return root() / lower;
   }
   std::filesystem::path Inbox(const std::string& name) const { return Dir(name) / "Maildir"; }
@@ -67,8 +68,8 @@ class HostWorld {
 
   // init for the player, registered in the network folder; the run's result.
   CommandRun Init(const std::string& name, const std::vector<std::string>& extra = {}) const {
-    std::vector<std::string> args = {"init", Dir(name).string(), "--user", name,
-                                     "--network", network().string()};
+    std::vector<std::string> args = {"init", Dir(name).string(), "--user",
+                                     name,   "--network",        network().string()};
     args.insert(args.end(), extra.begin(), extra.end());
     return Host(args);
   }
@@ -82,12 +83,13 @@ class HostWorld {
 
   // drex-host run / new for the player, headless with these keys and the fixed clock.
   CommandRun Run(const std::string& name, const std::string& keys) {
-    return Host({"run", Dir(name).string(), "--keys", KeyFile(keys).string(), "--clock", kHostClock});
+    return Host(
+        {"run", Dir(name).string(), "--keys", KeyFile(keys).string(), "--clock", kHostClock});
   }
   CommandRun New(const std::string& name, const std::string& keys,
                  const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args = {"new", Dir(name).string(), "--keys", KeyFile(keys).string(),
-                                     "--clock", kHostClock};
+    std::vector<std::string> args = {
+        "new", Dir(name).string(), "--keys", KeyFile(keys).string(), "--clock", kHostClock};
     args.insert(args.end(), extra.begin(), extra.end());
     return Host(args);
   }

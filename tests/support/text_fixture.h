@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "rules/game_state.h"
 #include "exchange/incoming_file.h"
 #include "exchange/incoming_state.h"
+#include "rules/game_state.h"
 
 namespace incoming_test {
 

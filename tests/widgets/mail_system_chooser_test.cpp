@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "config/config_file.h"
 #include "board/board_screen.h"
+#include "config/config_file.h"
 #include "platform/colours.h"
 #include "platform/ega_screen.h"
 #include "platform/errors.h"

@@ -16,9 +16,10 @@
 #include <vector>
 
 #include "board/board_screen.h"
-#include "rules/game_state.h"
 #include "platform/colours.h"
 #include "platform/errors.h"
+#include "platform/shown_text.h"
+#include "rules/game_state.h"
 #include "support/case_names.h"
 #include "support/game_test.h"
 #include "support/golden.h"
@@ -26,7 +27,6 @@
 #include "support/mail_records.h"
 #include "support/play_directory.h"
 #include "widgets/list_screen_test.h"
-#include "platform/shown_text.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "canvas.h"
 #include "board/board_geometry.h"
 #include "board/board_screen.h"
-#include "rules/game_state.h"
+#include "canvas.h"
 #include "platform/ega_screen.h"
 #include "platform/window_icon.h"
+#include "rules/game_state.h"
 
 // The pictures the game reads, drawn for the screen positions of board/board_geometry.h.
 namespace art {

@@ -11,9 +11,9 @@
 #include "platform/ega_screen.h"
 #include "platform/keyboard.h"
 #include "platform/music.h"
+#include "platform/runner/run_program.h"
 #include "platform/screen.h"
 #include "platform/window_icon.h"
-#include "platform/runner/run_program.h"
 
 namespace {
 

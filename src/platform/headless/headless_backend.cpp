@@ -46,7 +46,8 @@ class VirtualClock {
 
   // Moves the clock on by at least `seconds`, in whole ticks.
   void Advance(double seconds) {
-    if (seconds > 0) ticks_read_ += static_cast<std::int64_t>(std::ceil(seconds * kPitTicksPerSecond));
+    if (seconds > 0)
+      ticks_read_ += static_cast<std::int64_t>(std::ceil(seconds * kPitTicksPerSecond));
   }
 
  private:

@@ -155,10 +155,9 @@ class Speaker {
     if (device_ != 0) wave_.Queue(notes);
     double total_ms = 0;
     for (const Note& note : notes) total_ms += std::max(0.0, note.duration_ms);
-    sounding_until_ =
-        std::max(sounding_until_, SteadyClock::now()) +
-        std::chrono::duration_cast<SteadyClock::duration>(
-            std::chrono::duration<double, std::milli>(total_ms));
+    sounding_until_ = std::max(sounding_until_, SteadyClock::now()) +
+                      std::chrono::duration_cast<SteadyClock::duration>(
+                          std::chrono::duration<double, std::milli>(total_ms));
   }
 
   bool Idle() const {
