@@ -357,6 +357,15 @@ std::vector<RefusedCase> RefusedCases() {
        "not a kind of turn in X-Dropline-Kind: X"},
       {"sender not an address", Replaced(m, "From: ann@example.org", "From: Ann Example"),
        "not a player's address in From: Ann Example"},
+      // A quoted value: its first 40 bytes, a backslash escaped too, so that "\x41" in a header
+      // is never shown as "A".
+      {"sender with a backslash", Replaced(m, "From: ann@", "From: ann\\x41@"),
+       "not a player's address in From: ann\\x5cx41@example.org"},
+      {"long sender cut", Replaced(m, "From: ann@", "From: \xff" + std::string(44, 'a') + "@"),
+       "not a player's address in From: \\xff" + std::string(39, 'a') + "..."},
+      {"move of 40 digits shown whole",
+       Replaced(m, "Move: 1\r\n", "Move: " + std::string(40, '9') + "\r\n"),
+       "not a move number in X-Dropline-Move: " + std::string(40, '9')},
       {"length not a number", Replaced(m, "Length: 17", "Length: 17 bytes"),
        "not a length in X-Dropline-Length: 17 bytes"},
       {"cut short",
