@@ -1,9 +1,9 @@
 #include "host/mail_message.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <limits>
 #include <map>
 #include <utility>
@@ -11,6 +11,7 @@
 
 #include "host/host_error.h"
 #include "exchange/incoming_file.h"
+#include "platform/text.h"
 
 namespace drex_host {
 
@@ -202,8 +203,7 @@ std::string QuotedPrintable(std::string_view text) {
 // ---- Reading ----
 
 struct Header {
-  std::string name;   // lower case
-  std::string shown;  // as written
+  std::string name;   // as written
   std::string value;  // unfolded
 };
 
@@ -273,8 +273,7 @@ std::string ReadHeaders(std::string_view bytes, std::vector<Header>& headers,
         return "malformed header line " + std::to_string(number) + ": " + Shown(line);
       }
     }
-    headers.push_back({LowerCase(line.substr(0, colon)), std::string(line.substr(0, colon)),
-                       std::string(line.substr(colon + 1))});
+    headers.push_back({std::string(line.substr(0, colon)), std::string(line.substr(colon + 1))});
   }
   return "no blank line after the headers (the message is cut short or has no body)";
 }
@@ -420,48 +419,39 @@ std::string TakeTurn(std::string_view bytes, TurnMessage& turn) {
   std::string_view body;
   const std::string headerError = ReadHeaders(bytes, list, body);
 
-  // The headers read here appear once each; others (Received, ...) may repeat.
-  // clang-format off
+  // The headers read here appear once each; others (Received, ...) may repeat. Each is kept
+  // under the writer's spelling of its name.
   static constexpr std::array<std::string_view, 12> kKnown = {
-      "from", "to", "date", "message-id", "subject", "content-transfer-encoding",
-      "x-dropline-game", "x-dropline-move", "x-dropline-kind", "x-dropline-player",
-      "x-dropline-next", "x-dropline-length"};
-  // clang-format on
-  std::map<std::string, std::string, std::less<>> headers;
-  for (Header& header : list) {
-    bool known = false;
-    for (const std::string_view name : kKnown) known = known || header.name == name;
-    if (!known) continue;
-    if (headers.count(header.name) != 0) {
-      return "the header " + Shown(header.shown) + " appears twice";
-    }
-    headers[header.name] = std::string(Trimmed(header.value));
+      kFromHeader, kToHeader, kDateHeader, kMessageIdHeader, kSubjectHeader,
+      kTransferEncodingHeader, kGameHeader, kMoveHeader, kKindHeader, kPlayerHeader,
+      kNextHeader, kLengthHeader};
+  std::map<std::string_view, std::string> headers;
+  for (const Header& header : list) {
+    const auto known = std::find_if(kKnown.begin(), kKnown.end(), [&](std::string_view name) {
+      return SameIgnoringAsciiCase(header.name, name);
+    });
+    if (known == kKnown.end()) continue;
+    if (headers.count(*known) != 0) return "the header " + Shown(header.name) + " appears twice";
+    headers[*known] = std::string(Trimmed(header.value));
   }
   const auto find = [&](std::string_view name) -> const std::string* {
     const auto it = headers.find(name);
     return it == headers.end() ? nullptr : &it->second;
   };
 
-  const std::string* game = find("x-dropline-game");
+  const std::string* game = find(kGameHeader);
   if (game == nullptr) {
-    return headerError.empty() ? "not a Dropline turn (no X-Dropline-Game header)" : headerError;
+    return headerError.empty() ? "not a Dropline turn (no " + std::string(kGameHeader) + " header)"
+                               : headerError;
   }
   if (!headerError.empty()) return headerError;
 
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kRequired = {{
-      {"from", "From"},
-      {"to", "To"},
-      {"date", "Date"},
-      {"message-id", "Message-ID"},
-      {"subject", "Subject"},
-      {"x-dropline-move", "X-Dropline-Move"},
-      {"x-dropline-kind", "X-Dropline-Kind"},
-      {"x-dropline-player", "X-Dropline-Player"},
-      {"x-dropline-length", "X-Dropline-Length"},
-  }};
-  for (const auto& [name, shown] : kRequired) {
+  static constexpr std::array<std::string_view, 9> kRequired = {
+      kFromHeader, kToHeader, kDateHeader, kMessageIdHeader, kSubjectHeader,
+      kMoveHeader, kKindHeader, kPlayerHeader, kLengthHeader};
+  for (const std::string_view name : kRequired) {
     const std::string* value = find(name);
-    if (value == nullptr || value->empty()) return "no " + std::string(shown) + " header";
+    if (value == nullptr || value->empty()) return "no " + std::string(name) + " header";
   }
 
   // An address may come as "Name <local@domain>".
@@ -473,63 +463,69 @@ std::string TakeTurn(std::string_view bytes, TurnMessage& turn) {
     }
     return value;
   };
-  turn.from = address(*find("from"));
-  turn.to = address(*find("to"));
-  if (!IsValidAddress(turn.from)) return "not a player's address in From: " + Shown(turn.from);
-  if (!IsValidAddress(turn.to)) return "not a player's address in To: " + Shown(turn.to);
-  turn.date = *find("date");
-  std::string id = *find("message-id");
+  turn.from = address(*find(kFromHeader));
+  turn.to = address(*find(kToHeader));
+  if (!IsValidAddress(turn.from)) {
+    return "not a player's address in " + std::string(kFromHeader) + ": " + Shown(turn.from);
+  }
+  if (!IsValidAddress(turn.to)) {
+    return "not a player's address in " + std::string(kToHeader) + ": " + Shown(turn.to);
+  }
+  turn.date = *find(kDateHeader);
+  std::string id = *find(kMessageIdHeader);
   if (id.size() >= 2 && id.front() == '<' && id.back() == '>') id = id.substr(1, id.size() - 2);
-  if (id.empty()) return "an empty Message-ID";
+  if (id.empty()) return "an empty " + std::string(kMessageIdHeader);
   // What the writer refuses is refused here too, so every turn taken can be written again.
-  if (std::string fault = PlainValueFault("Date", turn.date); !fault.empty()) return fault;
-  if (std::string fault = PlainValueFault("Message-ID", id); !fault.empty()) return fault;
+  if (std::string fault = PlainValueFault(kDateHeader, turn.date); !fault.empty()) return fault;
+  if (std::string fault = PlainValueFault(kMessageIdHeader, id); !fault.empty()) return fault;
   if (id.find_first_of("<> ") != std::string::npos) {
-    return "Message-ID holds a space or an angle bracket: " + Shown(id);
+    return std::string(kMessageIdHeader) + " holds a space or an angle bracket: " + Shown(id);
   }
   turn.messageId = id;
 
-  if (!IsValidGameIdent(*game)) return "not a game identifier in X-Dropline-Game: " + Shown(*game);
+  if (!IsValidGameIdent(*game)) {
+    return "not a game identifier in " + std::string(kGameHeader) + ": " + Shown(*game);
+  }
   turn.gameIdent = *game;
   long long move = 0;
-  const std::string& moveText = *find("x-dropline-move");
+  const std::string& moveText = *find(kMoveHeader);
   if (!ParseNumber(moveText, std::numeric_limits<int>::max(), move)) {
-    return "not a move number in X-Dropline-Move: " + Shown(moveText);
+    return "not a move number in " + std::string(kMoveHeader) + ": " + Shown(moveText);
   }
   turn.move = static_cast<int>(move);
 
-  const std::string subject = OneSpaced(*find("subject"));
+  const std::string subject = OneSpaced(*find(kSubjectHeader));
   const std::string expected = "Dropline " + turn.gameIdent + " move ";
   long long subjectMove = 0;
   if (subject.compare(0, expected.size(), expected) != 0 ||
       !ParseNumber(std::string_view(subject).substr(expected.size()),
                    std::numeric_limits<int>::max(), subjectMove) ||
       subjectMove != move) {
-    return "the Subject does not match the game and move: " + Shown(subject);
+    return "the " + std::string(kSubjectHeader) + " does not match the game and move: " +
+           Shown(subject);
   }
 
-  turn.kind = *find("x-dropline-kind");
+  turn.kind = *find(kKindHeader);
   if (turn.kind != "P" && turn.kind != "M" && turn.kind != "R") {
-    return "not a kind of turn in X-Dropline-Kind: " + Shown(turn.kind);
+    return "not a kind of turn in " + std::string(kKindHeader) + ": " + Shown(turn.kind);
   }
-  if (std::string error = DecodeEncodedWords(*find("x-dropline-player"), turn.player);
-      !error.empty()) {
+  if (std::string error = DecodeEncodedWords(*find(kPlayerHeader), turn.player); !error.empty()) {
     return error;
   }
-  if (turn.player.empty()) return "no X-Dropline-Player header";
-  const std::string* next = find("x-dropline-next");
+  if (turn.player.empty()) return "no " + std::string(kPlayerHeader) + " header";
+  const std::string* next = find(kNextHeader);
   if (next != nullptr) {
     if (std::string error = DecodeEncodedWords(*next, turn.next); !error.empty()) return error;
   }
-  if (turn.next.empty() && turn.kind != "R") return "no X-Dropline-Next header";
+  if (turn.next.empty() && turn.kind != "R") return "no " + std::string(kNextHeader) + " header";
 
   long long length = 0;
-  const std::string& lengthText = *find("x-dropline-length");
+  const std::string& lengthText = *find(kLengthHeader);
   if (!ParseNumber(lengthText, static_cast<long long>(kTurnMessageLimitBytes), length)) {
-    return "not a length in X-Dropline-Length: " + Shown(lengthText);
+    return "not a length in " + std::string(kLengthHeader) + ": " + Shown(lengthText);
   }
 
-  const std::string* encodingValue = find("content-transfer-encoding");
+  const std::string* encodingValue = find(kTransferEncodingHeader);
   const std::string encoding = encodingValue == nullptr ? "" : LowerCase(*encodingValue);
   if (encoding == "quoted-printable") {
     if (std::string error = DecodeQuotedPrintable(body, turn.text); !error.empty()) return error;
@@ -550,8 +546,8 @@ std::string TakeTurn(std::string_view bytes, TurnMessage& turn) {
            std::to_string(length) + " bytes";
   }
   if (got > length) {
-    return "the text has " + std::to_string(got) + " bytes, X-Dropline-Length says " +
-           std::to_string(length);
+    return "the text has " + std::to_string(got) + " bytes, " + std::string(kLengthHeader) +
+           " says " + std::to_string(length);
   }
   if (turn.text.size() > kTextFieldBytes) {
     return "the text is longer than the text field (1500 bytes)";
@@ -562,14 +558,19 @@ std::string TakeTurn(std::string_view bytes, TurnMessage& turn) {
 }  // namespace
 
 std::string FormatTurnMessage(const TurnMessage& turn) {
-  CheckPlainValue("From", turn.from);
-  CheckPlainValue("To", turn.to);
-  CheckPlainValue("Date", turn.date);
-  CheckPlainValue("Message-ID", turn.messageId);
-  if (!IsValidAddress(turn.from)) Refuse("From is not an address: " + Shown(turn.from));
-  if (!IsValidAddress(turn.to)) Refuse("To is not an address: " + Shown(turn.to));
+  CheckPlainValue(kFromHeader, turn.from);
+  CheckPlainValue(kToHeader, turn.to);
+  CheckPlainValue(kDateHeader, turn.date);
+  CheckPlainValue(kMessageIdHeader, turn.messageId);
+  if (!IsValidAddress(turn.from)) {
+    Refuse(std::string(kFromHeader) + " is not an address: " + Shown(turn.from));
+  }
+  if (!IsValidAddress(turn.to)) {
+    Refuse(std::string(kToHeader) + " is not an address: " + Shown(turn.to));
+  }
   if (turn.messageId.find_first_of("<> ") != std::string::npos) {
-    Refuse("Message-ID holds a space or an angle bracket: " + Shown(turn.messageId));
+    Refuse(std::string(kMessageIdHeader) + " holds a space or an angle bracket: " +
+           Shown(turn.messageId));
   }
   if (!IsValidGameIdent(turn.gameIdent)) Refuse("not a game identifier: " + Shown(turn.gameIdent));
   if (turn.move < 0) Refuse("a negative move number");
@@ -587,20 +588,20 @@ std::string FormatTurnMessage(const TurnMessage& turn) {
 
   const std::string move = std::to_string(turn.move);
   std::string out;
-  AddHeader(out, "From", turn.from);
-  AddHeader(out, "To", turn.to);
-  AddHeader(out, "Date", turn.date);
-  AddHeader(out, "Message-ID", "<" + turn.messageId + ">");
-  AddHeader(out, "Subject", "Dropline " + turn.gameIdent + " move " + move);
-  AddHeader(out, "MIME-Version", "1.0");
-  AddHeader(out, "Content-Type", "text/plain; charset=IBM437");
-  AddHeader(out, "Content-Transfer-Encoding", "quoted-printable");
-  AddHeader(out, "X-Dropline-Game", turn.gameIdent);
-  AddHeader(out, "X-Dropline-Move", move);
-  AddHeader(out, "X-Dropline-Kind", turn.kind);
-  AddNameHeader(out, "X-Dropline-Player", turn.player);
-  if (!turn.next.empty()) AddNameHeader(out, "X-Dropline-Next", turn.next);
-  AddHeader(out, "X-Dropline-Length", std::to_string(turn.text.size()));
+  AddHeader(out, kFromHeader, turn.from);
+  AddHeader(out, kToHeader, turn.to);
+  AddHeader(out, kDateHeader, turn.date);
+  AddHeader(out, kMessageIdHeader, "<" + turn.messageId + ">");
+  AddHeader(out, kSubjectHeader, "Dropline " + turn.gameIdent + " move " + move);
+  AddHeader(out, kMimeVersionHeader, "1.0");
+  AddHeader(out, kContentTypeHeader, "text/plain; charset=IBM437");
+  AddHeader(out, kTransferEncodingHeader, "quoted-printable");
+  AddHeader(out, kGameHeader, turn.gameIdent);
+  AddHeader(out, kMoveHeader, move);
+  AddHeader(out, kKindHeader, turn.kind);
+  AddNameHeader(out, kPlayerHeader, turn.player);
+  if (!turn.next.empty()) AddNameHeader(out, kNextHeader, turn.next);
+  AddHeader(out, kLengthHeader, std::to_string(turn.text.size()));
   out.append(kCrlf);
   out.append(QuotedPrintable(turn.text));
   return out;

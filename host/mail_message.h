@@ -32,6 +32,22 @@
 // text's length in bytes, so a message cut short is told from a shorter turn.
 namespace drex_host {
 
+// The headers' names as the writer spells them; the reader matches them without regard to case.
+inline constexpr std::string_view kFromHeader = "From";
+inline constexpr std::string_view kToHeader = "To";
+inline constexpr std::string_view kDateHeader = "Date";
+inline constexpr std::string_view kMessageIdHeader = "Message-ID";
+inline constexpr std::string_view kSubjectHeader = "Subject";
+inline constexpr std::string_view kMimeVersionHeader = "MIME-Version";
+inline constexpr std::string_view kContentTypeHeader = "Content-Type";
+inline constexpr std::string_view kTransferEncodingHeader = "Content-Transfer-Encoding";
+inline constexpr std::string_view kGameHeader = "X-Dropline-Game";
+inline constexpr std::string_view kMoveHeader = "X-Dropline-Move";
+inline constexpr std::string_view kKindHeader = "X-Dropline-Kind";
+inline constexpr std::string_view kPlayerHeader = "X-Dropline-Player";
+inline constexpr std::string_view kNextHeader = "X-Dropline-Next";
+inline constexpr std::string_view kLengthHeader = "X-Dropline-Length";
+
 // The largest message file taken as a turn; a bigger one is refused before it is parsed.
 inline constexpr std::size_t kTurnMessageLimitBytes = 64 * 1024;
 
