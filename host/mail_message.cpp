@@ -505,10 +505,10 @@ std::string TakeTurn(std::string_view bytes, TurnMessage& turn) {
            Shown(subject);
   }
 
-  turn.kind = *find(kKindHeader);
-  if (turn.kind != "P" && turn.kind != "M" && turn.kind != "R") {
-    return "not a kind of turn in " + std::string(kKindHeader) + ": " + Shown(turn.kind);
-  }
+  const std::string& kindText = *find(kKindHeader);
+  const std::optional<TurnKind> kind = TurnKindOfHeader(kindText);
+  if (!kind) return "not a kind of turn in " + std::string(kKindHeader) + ": " + Shown(kindText);
+  turn.kind = *kind;
   if (std::string error = DecodeEncodedWords(*find(kPlayerHeader), turn.player); !error.empty()) {
     return error;
   }
@@ -517,7 +517,9 @@ std::string TakeTurn(std::string_view bytes, TurnMessage& turn) {
   if (next != nullptr) {
     if (std::string error = DecodeEncodedWords(*next, turn.next); !error.empty()) return error;
   }
-  if (turn.next.empty() && turn.kind != "R") return "no " + std::string(kNextHeader) + " header";
+  if (turn.next.empty() && turn.kind != TurnKind::kResult) {
+    return "no " + std::string(kNextHeader) + " header";
+  }
 
   long long length = 0;
   const std::string& lengthText = *find(kLengthHeader);
@@ -574,12 +576,13 @@ std::string FormatTurnMessage(const TurnMessage& turn) {
   }
   if (!IsValidGameIdent(turn.gameIdent)) Refuse("not a game identifier: " + Shown(turn.gameIdent));
   if (turn.move < 0) Refuse("a negative move number");
-  if (turn.kind != "P" && turn.kind != "M" && turn.kind != "R") {
-    Refuse("not a kind of turn: " + Shown(turn.kind));
+  const std::string kind = HeaderLetterOf(turn.kind);
+  if (kind.empty()) {
+    Refuse("not a kind of turn: " + std::to_string(static_cast<int>(turn.kind)));
   }
   if (turn.player.empty()) Refuse("no player name");
-  if (turn.next.empty() && turn.kind != "R") {
-    Refuse("a " + turn.kind + " turn without the next player");
+  if (turn.next.empty() && turn.kind != TurnKind::kResult) {
+    Refuse("a " + kind + " turn without the next player");
   }
   if (turn.text.size() > kTextFieldBytes) {
     Refuse("the text is longer than the text field (1500 bytes)");
@@ -598,7 +601,7 @@ std::string FormatTurnMessage(const TurnMessage& turn) {
   AddHeader(out, kTransferEncodingHeader, "quoted-printable");
   AddHeader(out, kGameHeader, turn.gameIdent);
   AddHeader(out, kMoveHeader, move);
-  AddHeader(out, kKindHeader, turn.kind);
+  AddHeader(out, kKindHeader, kind);
   AddNameHeader(out, kPlayerHeader, turn.player);
   if (!turn.next.empty()) AddNameHeader(out, kNextHeader, turn.next);
   AddHeader(out, kLengthHeader, std::to_string(turn.text.size()));

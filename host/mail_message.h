@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/turn_kind.h"
+
 // A turn as it travels between installations: one RFC 5322 message.
 //
 //   From: ann@example.org
@@ -58,17 +60,17 @@ struct TurnMessage {
   std::string messageId;  // without the angle brackets: "local@domain"
   std::string gameIdent;  // the game's identifier, field 4 of the text
   int move = 0;           // the move count the text carries (field 5)
-  std::string kind;       // "P" the addressee moves, "M" a move is shown, "R" the result
+  TurnKind kind = TurnKind::kPlay;  // what the turn asks of the addressee
   std::string player;     // the player name of the sender
-  std::string next;       // the player who moves next; empty for "R"
+  std::string next;       // the player who moves next; empty for a result
   std::string text;       // the game text, bytes as the game wrote them
 };
 
 // The whole message, CRLF line ends, ready for a Maildir or for sendmail -t. A turn that would
 // not read back as itself is a HostError, never a broken header: an address IsValidAddress
 // refuses, a game identifier IsValidGameIdent refuses, a control byte in the date or the
-// Message-ID, a kind other than "P", "M", "R", a negative move, no player, no next player for
-// "P" and "M", or a text longer than 1500 bytes or holding CR or LF.
+// Message-ID, a kind outside TurnKind's three, a negative move, no player, no next player for
+// a play or a move, or a text longer than 1500 bytes or holding CR or LF.
 std::string FormatTurnMessage(const TurnMessage& turn);
 
 // The message read back. Any bytes are taken without fault: a message that is not a Dropline

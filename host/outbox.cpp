@@ -296,8 +296,8 @@ std::vector<std::string> DescribeOutbox(const Installation& installation) {
           to ? ParseTurnMessage(std::string_view(stored).substr(newline + 1)) : ParsedTurn{};
       if (parsed.turn) {
         lines.push_back("undelivered: game " + parsed.turn->gameIdent + " move " +
-                        std::to_string(parsed.turn->move) + " " + parsed.turn->kind + " to " +
-                        platform::ShownInMessage(*to));
+                        std::to_string(parsed.turn->move) + " " +
+                        HeaderLetterOf(parsed.turn->kind) + " to " + platform::ShownInMessage(*to));
       } else {
         lines.push_back("undelivered, damaged: " + file.string());
       }

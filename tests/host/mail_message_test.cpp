@@ -40,8 +40,8 @@ std::string Describe(const TurnMessage& turn) {
   return "from " + Escaped(turn.from) + "\nto " + Escaped(turn.to) + "\ndate " +
          Escaped(turn.date) + "\nid " + Escaped(turn.messageId) + "\ngame " +
          Escaped(turn.gameIdent) + "\nmove " + std::to_string(turn.move) + "\nkind " +
-         Escaped(turn.kind) + "\nplayer " + Escaped(turn.player) + "\nnext " + Escaped(turn.next) +
-         "\ntext " + Escaped(turn.text) + "\n";
+         HeaderLetterOf(turn.kind) + "\nplayer " + Escaped(turn.player) + "\nnext " +
+         Escaped(turn.next) + "\ntext " + Escaped(turn.text) + "\n";
 }
 
 // `text` with its one `from` replaced by `to`; the case is wrong if `from` is not there.
@@ -259,7 +259,7 @@ std::vector<AcceptedCase> AcceptedCases() {
   const std::string raw = std::string("2:ANN:BOB:\x81") + "ber=1 ";
   const std::string encoding = "Content-Transfer-Encoding: quoted-printable\r\n";
   const auto rTurn = [](TurnMessage& t) {
-    t.kind = "R";
+    t.kind = TurnKind::kResult;
     t.next = "";
   };
   return {
@@ -469,7 +469,7 @@ TEST(TurnMessageTest, RefusesToWriteABrokenHeader) {
       {"empty date", [](TurnMessage& t) { t.date = ""; }},
       {"date with a control byte", [](TurnMessage& t) { t.date = "Mon\x01"; }},
       {"game identifier with a line feed", [](TurnMessage& t) { t.gameIdent = "14\n"; }},
-      {"unknown kind", [](TurnMessage& t) { t.kind = "X"; }},
+      {"unknown kind", [](TurnMessage& t) { t.kind = static_cast<TurnKind>(7); }},
       {"negative move", [](TurnMessage& t) { t.move = -1; }},
       {"no player", [](TurnMessage& t) { t.player = ""; }},
       {"move without next player", [](TurnMessage& t) { t.next = ""; }},
@@ -481,7 +481,7 @@ TEST(TurnMessageTest, RefusesToWriteABrokenHeader) {
   }
   // A result needs no next player.
   TurnMessage result = ExampleTurn();
-  result.kind = "R";
+  result.kind = TurnKind::kResult;
   result.next = "";
   EXPECT_EQ(FormatTurnMessage(result).find("X-Dropline-Next"), std::string::npos);
 }

@@ -190,7 +190,7 @@ TEST_F(MaildirTest, PythonReadsTheDeliveredTurns) {
   ASSERT_TRUE(box.Deliver("1000.M1P1R01.test", FormatTurnMessage(turn)));
 
   turn.messageId = "second@drex-host";
-  turn.kind = "M";
+  turn.kind = TurnKind::kMove;
   turn.player = "J\x94RG";
   turn.next = " BOB";
   turn.text = std::string(80, '\xdb') + ":=: end ";
@@ -199,7 +199,7 @@ TEST_F(MaildirTest, PythonReadsTheDeliveredTurns) {
   turn.messageId = "third@drex-host";
   turn.date = "Thu, 01 Jan 1970 00:00:00 +0000";
   turn.move = 12;
-  turn.kind = "R";
+  turn.kind = TurnKind::kResult;
   turn.player = std::string(25, '\xdb');
   turn.next = "";
   turn.text = "R:\t\x01\xff";
