@@ -11,6 +11,7 @@
 
 #include "host/host_error.h"
 #include "exchange/incoming_file.h"
+#include "platform/shown_text.h"
 #include "platform/text.h"
 
 namespace drex_host {
@@ -41,16 +42,6 @@ bool IsLetterOrDigit(char c) {
   return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-char LowerCase(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = LowerCase(c);
-  return lower;
-}
-
 void AppendEscape(std::string& out, unsigned char c) {
   out += '=';
   out += kHexDigits[c >> 4];
@@ -64,21 +55,14 @@ int HexValue(char c) {
   return -1;
 }
 
-// A value from a header as it may be shown in an error: bytes outside printable ASCII as \xNN
-// and at most 40 characters, so that an error stays one readable line.
+// A value from a header as it may be shown in an error: its first 40 bytes with those outside
+// printable ASCII and "\" as \xNN, and "..." after a longer one, so that an error stays one
+// readable line.
 std::string Shown(std::string_view value) {
-  std::string shown;
-  for (const char c : value.substr(0, 40)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (IsPrintableAscii(byte) && c != '\\') {
-      shown += c;
-    } else {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-      shown += escape;
-    }
-  }
-  if (value.size() > 40) shown += "...";
+  constexpr std::size_t kShownBytes = 40;
+  std::string shown = platform::EscapedBytes(
+      value.substr(0, kShownBytes), {.lower_case_hex = true, .escape_backslash = true});
+  if (value.size() > kShownBytes) shown += "...";
   return shown;
 }
 
@@ -345,7 +329,7 @@ std::string DecodeEncodedWords(std::string_view value, std::string& out) {
       parts.push_back(inner);
     }
     const bool isWord = parts.size() == 3 && !parts[0].empty() && parts[1].size() == 1 &&
-                        (LowerCase(parts[1][0]) == 'q' || LowerCase(parts[1][0]) == 'b');
+                        (AsciiLower(parts[1][0]) == 'q' || AsciiLower(parts[1][0]) == 'b');
     if (!isWord) {
       out += pendingSpace;
       out += token;
@@ -354,13 +338,13 @@ std::string DecodeEncodedWords(std::string_view value, std::string& out) {
       continue;
     }
     // A language after "*" (RFC 2231) does not change the bytes.
-    const std::string charset = LowerCase(parts[0].substr(0, parts[0].find('*')));
+    const std::string charset = AsciiLowerCased(parts[0].substr(0, parts[0].find('*')));
     if (charset != "ibm437" && charset != "cp437" && charset != "us-ascii") {
       return "a player name in the character set " + Shown(parts[0]) + " (only IBM437 is read)";
     }
     if (!afterWord) out += pendingSpace;
     pendingSpace.clear();
-    if (!DecodeWordText(LowerCase(parts[1][0]), parts[2], out)) {
+    if (!DecodeWordText(AsciiLower(parts[1][0]), parts[2], out)) {
       return "a malformed encoded word in a player name: " + Shown(token);
     }
     afterWord = true;
@@ -528,7 +512,7 @@ std::string TakeTurn(std::string_view bytes, TurnMessage& turn) {
   }
 
   const std::string* encodingValue = find(kTransferEncodingHeader);
-  const std::string encoding = encodingValue == nullptr ? "" : LowerCase(*encodingValue);
+  const std::string encoding = encodingValue == nullptr ? "" : AsciiLowerCased(*encodingValue);
   if (encoding == "quoted-printable") {
     if (std::string error = DecodeQuotedPrintable(body, turn.text); !error.empty()) return error;
   } else if (encoding.empty() || encoding == "7bit" || encoding == "8bit" || encoding == "binary") {
