@@ -66,6 +66,11 @@ std::string Shown(std::string_view value) {
   return shown;
 }
 
+// The Subject of a turn up to its move number: "Dropline <game> move ".
+std::string SubjectBeforeMove(std::string_view ident) {
+  return "Dropline " + std::string(ident) + " move ";
+}
+
 // ---- Writing ----
 
 [[noreturn]] void Refuse(std::string_view why) {
@@ -392,24 +397,32 @@ std::string DecodeQuotedPrintable(std::string_view body, std::string& text) {
   return "";
 }
 
-std::string TakeTurn(std::string_view bytes, TurnMessage& turn) {
+// The values of the headers a turn reads, trimmed, each under the writer's spelling of its name.
+using TurnHeaders = std::map<std::string_view, std::string>;
+
+// The value of a header, or nullptr when the message has none.
+const std::string* Find(const TurnHeaders& headers, std::string_view name) {
+  const auto it = headers.find(name);
+  return it == headers.end() ? nullptr : &it->second;
+}
+
+// Why the message is too large or too small to be a turn, or "".
+std::string SizeFault(std::string_view bytes) {
   if (bytes.size() > kTurnMessageLimitBytes) {
     return "message too large: " + std::to_string(bytes.size()) + " bytes, a turn has at most " +
            std::to_string(kTurnMessageLimitBytes);
   }
   if (bytes.empty()) return "empty message";
+  return "";
+}
 
-  std::vector<Header> list;
-  std::string_view body;
-  const std::string headerError = ReadHeaders(bytes, list, body);
-
-  // The headers read here appear once each; others (Received, ...) may repeat. Each is kept
-  // under the writer's spelling of its name.
+// Keeps the headers a turn reads, which appear once each; others (Received, ...) may repeat.
+// "" or the error for a header read here that appears twice.
+std::string IndexHeaders(const std::vector<Header>& list, TurnHeaders& headers) {
   static constexpr std::array<std::string_view, 12> kKnown = {
       kFromHeader, kToHeader, kDateHeader, kMessageIdHeader, kSubjectHeader,
       kTransferEncodingHeader, kGameHeader, kMoveHeader, kKindHeader, kPlayerHeader,
       kNextHeader, kLengthHeader};
-  std::map<std::string_view, std::string> headers;
   for (const Header& header : list) {
     const auto known = std::find_if(kKnown.begin(), kKnown.end(), [&](std::string_view name) {
       return SameIgnoringAsciiCase(header.name, name);
@@ -418,26 +431,29 @@ std::string TakeTurn(std::string_view bytes, TurnMessage& turn) {
     if (headers.count(*known) != 0) return "the header " + Shown(header.name) + " appears twice";
     headers[*known] = std::string(Trimmed(header.value));
   }
-  const auto find = [&](std::string_view name) -> const std::string* {
-    const auto it = headers.find(name);
-    return it == headers.end() ? nullptr : &it->second;
-  };
+  return "";
+}
 
-  const std::string* game = find(kGameHeader);
-  if (game == nullptr) {
-    return headerError.empty() ? "not a Dropline turn (no " + std::string(kGameHeader) + " header)"
-                               : headerError;
+// "" when every header a turn needs is there and not empty. A message without X-Dropline-Game
+// is no turn at all; for one with it, a fault of the header block (`header_error`) comes first.
+std::string MissingHeaders(const TurnHeaders& headers, const std::string& header_error) {
+  if (Find(headers, kGameHeader) == nullptr) {
+    return header_error.empty() ? "not a Dropline turn (no " + std::string(kGameHeader) + " header)"
+                                : header_error;
   }
-  if (!headerError.empty()) return headerError;
-
+  if (!header_error.empty()) return header_error;
   static constexpr std::array<std::string_view, 9> kRequired = {
       kFromHeader, kToHeader, kDateHeader, kMessageIdHeader, kSubjectHeader,
       kMoveHeader, kKindHeader, kPlayerHeader, kLengthHeader};
   for (const std::string_view name : kRequired) {
-    const std::string* value = find(name);
+    const std::string* value = Find(headers, name);
     if (value == nullptr || value->empty()) return "no " + std::string(name) + " header";
   }
+  return "";
+}
 
+// From and To as players' addresses, and Date and Message-ID as the writer takes them again.
+std::string TakeAddresses(const TurnHeaders& headers, TurnMessage& turn) {
   // An address may come as "Name <local@domain>".
   const auto address = [](const std::string& value) {
     const std::size_t open = value.rfind('<');
@@ -447,16 +463,16 @@ std::string TakeTurn(std::string_view bytes, TurnMessage& turn) {
     }
     return value;
   };
-  turn.from = address(*find(kFromHeader));
-  turn.to = address(*find(kToHeader));
+  turn.from = address(headers.at(kFromHeader));
+  turn.to = address(headers.at(kToHeader));
   if (!IsValidAddress(turn.from)) {
     return "not a player's address in " + std::string(kFromHeader) + ": " + Shown(turn.from);
   }
   if (!IsValidAddress(turn.to)) {
     return "not a player's address in " + std::string(kToHeader) + ": " + Shown(turn.to);
   }
-  turn.date = *find(kDateHeader);
-  std::string id = *find(kMessageIdHeader);
+  turn.date = headers.at(kDateHeader);
+  std::string id = headers.at(kMessageIdHeader);
   if (id.size() >= 2 && id.front() == '<' && id.back() == '>') id = id.substr(1, id.size() - 2);
   if (id.empty()) return "an empty " + std::string(kMessageIdHeader);
   // What the writer refuses is refused here too, so every turn taken can be written again.
@@ -466,20 +482,25 @@ std::string TakeTurn(std::string_view bytes, TurnMessage& turn) {
     return std::string(kMessageIdHeader) + " holds a space or an angle bracket: " + Shown(id);
   }
   turn.messageId = id;
+  return "";
+}
 
-  if (!IsValidGameIdent(*game)) {
-    return "not a game identifier in " + std::string(kGameHeader) + ": " + Shown(*game);
+// The game identifier and the move number, and the Subject, which must name both.
+std::string TakeGameAndMove(const TurnHeaders& headers, TurnMessage& turn) {
+  const std::string& game = headers.at(kGameHeader);
+  if (!IsValidGameIdent(game)) {
+    return "not a game identifier in " + std::string(kGameHeader) + ": " + Shown(game);
   }
-  turn.gameIdent = *game;
+  turn.gameIdent = game;
   long long move = 0;
-  const std::string& moveText = *find(kMoveHeader);
+  const std::string& moveText = headers.at(kMoveHeader);
   if (!ParseNumber(moveText, std::numeric_limits<int>::max(), move)) {
     return "not a move number in " + std::string(kMoveHeader) + ": " + Shown(moveText);
   }
   turn.move = static_cast<int>(move);
 
-  const std::string subject = OneSpaced(*find(kSubjectHeader));
-  const std::string expected = "Dropline " + turn.gameIdent + " move ";
+  const std::string subject = OneSpaced(headers.at(kSubjectHeader));
+  const std::string expected = SubjectBeforeMove(turn.gameIdent);
   long long subjectMove = 0;
   if (subject.compare(0, expected.size(), expected) != 0 ||
       !ParseNumber(std::string_view(subject).substr(expected.size()),
@@ -488,30 +509,39 @@ std::string TakeTurn(std::string_view bytes, TurnMessage& turn) {
     return "the " + std::string(kSubjectHeader) + " does not match the game and move: " +
            Shown(subject);
   }
+  return "";
+}
 
-  const std::string& kindText = *find(kKindHeader);
+// The kind, the sender's player name and the next player's, which only a result may lack.
+std::string TakeKindAndNames(const TurnHeaders& headers, TurnMessage& turn) {
+  const std::string& kindText = headers.at(kKindHeader);
   const std::optional<TurnKind> kind = TurnKindOfHeader(kindText);
   if (!kind) return "not a kind of turn in " + std::string(kKindHeader) + ": " + Shown(kindText);
   turn.kind = *kind;
-  if (std::string error = DecodeEncodedWords(*find(kPlayerHeader), turn.player); !error.empty()) {
+  if (std::string error = DecodeEncodedWords(headers.at(kPlayerHeader), turn.player);
+      !error.empty()) {
     return error;
   }
   if (turn.player.empty()) return "no " + std::string(kPlayerHeader) + " header";
-  const std::string* next = find(kNextHeader);
-  if (next != nullptr) {
+  if (const std::string* next = Find(headers, kNextHeader); next != nullptr) {
     if (std::string error = DecodeEncodedWords(*next, turn.next); !error.empty()) return error;
   }
   if (turn.next.empty() && turn.kind != TurnKind::kResult) {
     return "no " + std::string(kNextHeader) + " header";
   }
+  return "";
+}
 
+// The body decoded by its transfer encoding into the text, which must hold no line break, be as
+// long as X-Dropline-Length says and fit the text field.
+std::string TakeText(const TurnHeaders& headers, std::string_view body, TurnMessage& turn) {
   long long length = 0;
-  const std::string& lengthText = *find(kLengthHeader);
+  const std::string& lengthText = headers.at(kLengthHeader);
   if (!ParseNumber(lengthText, static_cast<long long>(kTurnMessageLimitBytes), length)) {
     return "not a length in " + std::string(kLengthHeader) + ": " + Shown(lengthText);
   }
 
-  const std::string* encodingValue = find(kTransferEncodingHeader);
+  const std::string* encodingValue = Find(headers, kTransferEncodingHeader);
   const std::string encoding = encodingValue == nullptr ? "" : AsciiLowerCased(*encodingValue);
   if (encoding == "quoted-printable") {
     if (std::string error = DecodeQuotedPrintable(body, turn.text); !error.empty()) return error;
@@ -539,6 +569,21 @@ std::string TakeTurn(std::string_view bytes, TurnMessage& turn) {
     return "the text is longer than the text field (1500 bytes)";
   }
   return "";
+}
+
+// The turn a message holds, step by step in the order of the errors; "" or the first error.
+std::string TakeTurn(std::string_view bytes, TurnMessage& turn) {
+  if (std::string fault = SizeFault(bytes); !fault.empty()) return fault;
+  std::vector<Header> list;
+  std::string_view body;
+  const std::string headerError = ReadHeaders(bytes, list, body);
+  TurnHeaders headers;
+  if (std::string fault = IndexHeaders(list, headers); !fault.empty()) return fault;
+  if (std::string fault = MissingHeaders(headers, headerError); !fault.empty()) return fault;
+  if (std::string fault = TakeAddresses(headers, turn); !fault.empty()) return fault;
+  if (std::string fault = TakeGameAndMove(headers, turn); !fault.empty()) return fault;
+  if (std::string fault = TakeKindAndNames(headers, turn); !fault.empty()) return fault;
+  return TakeText(headers, body, turn);
 }
 
 }  // namespace
@@ -579,7 +624,7 @@ std::string FormatTurnMessage(const TurnMessage& turn) {
   AddHeader(out, kToHeader, turn.to);
   AddHeader(out, kDateHeader, turn.date);
   AddHeader(out, kMessageIdHeader, "<" + turn.messageId + ">");
-  AddHeader(out, kSubjectHeader, "Dropline " + turn.gameIdent + " move " + move);
+  AddHeader(out, kSubjectHeader, SubjectBeforeMove(turn.gameIdent) + move);
   AddHeader(out, kMimeVersionHeader, "1.0");
   AddHeader(out, kContentTypeHeader, "text/plain; charset=IBM437");
   AddHeader(out, kTransferEncodingHeader, "quoted-printable");
