@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -10,8 +9,8 @@
 #include <vector>
 
 #include "host/host_error.h"
+#include "host/mime_text.h"
 #include "exchange/incoming_file.h"
-#include "platform/shown_text.h"
 #include "platform/text.h"
 
 namespace drex_host {
@@ -20,50 +19,14 @@ namespace {
 
 // The game's text field holds this many bytes at most.
 constexpr std::size_t kTextFieldBytes = kInText.width;
-// No body line and no line of an encoded name is longer than this (RFC 2045, RFC 2047).
-constexpr std::size_t kEncodedLineLimit = 76;
 // No header line may be longer than this (RFC 5322).
 constexpr std::size_t kHeaderLineLimit = 998;
-constexpr std::string_view kCrlf = "\r\n";
-constexpr std::string_view kWordStart = "=?IBM437?Q?";
-constexpr std::string_view kWordEnd = "?=";
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-bool IsPrintableAscii(unsigned char c) {
-  return c >= 0x20 && c <= 0x7E;
-}
-bool IsWhiteSpace(char c) {
-  return c == ' ' || c == '\t';
-}
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 bool IsLetterOrDigit(char c) {
   return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-void AppendEscape(std::string& out, unsigned char c) {
-  out += '=';
-  out += kHexDigits[c >> 4];
-  out += kHexDigits[c & 0x0F];
-}
-
-int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// A value from a header as it may be shown in an error: its first 40 bytes with those outside
-// printable ASCII and "\" as \xNN, and "..." after a longer one, so that an error stays one
-// readable line.
-std::string Shown(std::string_view value) {
-  constexpr std::size_t kShownBytes = 40;
-  std::string shown = platform::EscapedBytes(
-      value.substr(0, kShownBytes), {.lower_case_hex = true, .escape_backslash = true});
-  if (value.size() > kShownBytes) shown += "...";
-  return shown;
 }
 
 // The Subject of a turn up to its move number: "Dropline <game> move ".
@@ -77,19 +40,17 @@ std::string SubjectBeforeMove(std::string_view ident) {
   throw HostError("cannot write the turn message: " + std::string(why));
 }
 
-// A header value the caller checked already, as a last guard: printable ASCII only, without
-// white space at either end (it would be lost on reading).
 // Why a header value cannot stand in a header as it is, or "": empty, a control or non-ASCII
 // byte, a space at either end.
 std::string PlainValueFault(std::string_view field, std::string_view value) {
   if (value.empty()) return std::string(field) + " is empty";
   for (const char c : value) {
     if (!IsPrintableAscii(static_cast<unsigned char>(c))) {
-      return std::string(field) + " holds a control or non-ASCII byte: " + Shown(value);
+      return std::string(field) + " holds a control or non-ASCII byte: " + ShownValue(value);
     }
   }
-  if (IsWhiteSpace(value.front()) || IsWhiteSpace(value.back())) {
-    return std::string(field) + " starts or ends with a space: " + Shown(value);
+  if (IsMailSpace(value.front()) || IsMailSpace(value.back())) {
+    return std::string(field) + " starts or ends with a space: " + ShownValue(value);
   }
   return "";
 }
@@ -105,90 +66,6 @@ void AddHeader(std::string& out, std::string_view name, std::string_view value) 
   out.append(name).append(": ").append(value).append(kCrlf);
 }
 
-// A name stands as it is when it is printable ASCII, cannot be mistaken for an encoded word,
-// keeps its spaces through reading and fits on one line.
-bool NameStandsAsIs(std::string_view header, std::string_view name) {
-  if (name.empty() || IsWhiteSpace(name.front()) || IsWhiteSpace(name.back())) return false;
-  if (name.find("=?") != std::string_view::npos) return false;
-  if (header.size() + 2 + name.size() > kEncodedLineLimit) return false;
-  for (const char c : name) {
-    if (!IsPrintableAscii(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
-// "Header: name", or the name as RFC 2047 encoded words in Q encoding, one word per line and
-// the lines folded, so that no line is longer than kEncodedLineLimit.
-void AddNameHeader(std::string& out, std::string_view header, std::string_view name) {
-  if (NameStandsAsIs(header, name)) {
-    AddHeader(out, header, name);
-    return;
-  }
-  out.append(header).append(":");
-  // The line so far before the " " that starts the next word.
-  std::size_t line = header.size() + 1;
-  std::string word;
-  const auto flush = [&] {
-    out.append(" ").append(kWordStart).append(word).append(kWordEnd);
-    word.clear();
-  };
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    std::string token;
-    if (c == ' ') {
-      token = "_";
-    } else if (IsPrintableAscii(byte) && c != '=' && c != '?' && c != '_') {
-      token = std::string(1, c);
-    } else {
-      AppendEscape(token, byte);
-    }
-    const std::size_t room = kEncodedLineLimit - line - 1 - kWordStart.size() - kWordEnd.size();
-    if (!word.empty() && word.size() + token.size() > room) {
-      flush();
-      out.append(kCrlf);
-      line = 0;
-    }
-    word += token;
-  }
-  flush();
-  out.append(kCrlf);
-}
-
-// The text quoted-printable: lines of at most kEncodedLineLimit characters with soft breaks,
-// "=" and every byte outside printable ASCII escaped. A space or tab is written as it is only
-// where a printable character surely follows it on the same line, so that no line ends in
-// white space (which mail systems may strip).
-std::string QuotedPrintable(std::string_view text) {
-  constexpr std::size_t kRoom = kEncodedLineLimit - 1;  // leaves place for the soft break "="
-  const auto plain = [](unsigned char c) { return c >= 0x21 && c <= 0x7E && c != '='; };
-  std::string out;
-  std::size_t line = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const auto token = [&](std::size_t at) {
-      if (plain(byte)) return std::string(1, text[i]);
-      if (IsWhiteSpace(text[i]) && i + 1 < text.size()) {
-        // The next byte takes one character when plain and at most three otherwise.
-        const std::size_t next = plain(static_cast<unsigned char>(text[i + 1])) ? 1 : 3;
-        if (at + 1 + next <= kRoom) return std::string(1, text[i]);
-      }
-      std::string escape;
-      AppendEscape(escape, byte);
-      return escape;
-    };
-    std::string written = token(line);
-    if (line + written.size() > kRoom) {
-      out.append("=").append(kCrlf);
-      line = 0;
-      written = token(line);
-    }
-    out += written;
-    line += written.size();
-  }
-  out.append(kCrlf);
-  return out;
-}
-
 // ---- Reading ----
 
 struct Header {
@@ -196,13 +73,8 @@ struct Header {
   std::string value;  // unfolded
 };
 
-std::string_view TrimmedEnd(std::string_view value) {
-  while (!value.empty() && IsWhiteSpace(value.back())) value.remove_suffix(1);
-  return value;
-}
-
 std::string_view Trimmed(std::string_view value) {
-  while (!value.empty() && IsWhiteSpace(value.front())) value.remove_prefix(1);
+  while (!value.empty() && IsMailSpace(value.front())) value.remove_prefix(1);
   return TrimmedEnd(value);
 }
 
@@ -210,25 +82,13 @@ std::string_view Trimmed(std::string_view value) {
 std::string OneSpaced(std::string_view value) {
   std::string out;
   for (const char c : value) {
-    if (!IsWhiteSpace(c)) {
+    if (!IsMailSpace(c)) {
       out += c;
     } else if (out.empty() || out.back() != ' ') {
       out += ' ';
     }
   }
   return out;
-}
-
-// The next line of `bytes` from `pos` without its LF or CRLF; `ended` is false for a last line
-// that has no line end.
-std::string_view NextLine(std::string_view bytes, std::size_t& pos, bool& ended) {
-  const std::size_t end = bytes.find('\n', pos);
-  std::string_view line =
-      bytes.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-  ended = end != std::string_view::npos;
-  pos = ended ? end + 1 : bytes.size();
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
 }
 
 // Splits the header block from the body. An error text when a header line is malformed or no
@@ -246,7 +106,7 @@ std::string ReadHeaders(std::string_view bytes, std::vector<Header>& headers,
       return "";
     }
     if (!ended) break;  // a header line cut off before its end
-    if (IsWhiteSpace(line.front())) {
+    if (IsMailSpace(line.front())) {
       if (headers.empty()) return "malformed header: line 1 starts with white space";
       // Unfolding: the line end goes, the white space stays.
       headers.back().value.append(line);
@@ -254,12 +114,12 @@ std::string ReadHeaders(std::string_view bytes, std::vector<Header>& headers,
     }
     const std::size_t colon = line.find(':');
     if (colon == 0 || colon == std::string_view::npos) {
-      return "malformed header line " + std::to_string(number) + ": " + Shown(line);
+      return "malformed header line " + std::to_string(number) + ": " + ShownValue(line);
     }
     for (const char c : line.substr(0, colon)) {
       const auto byte = static_cast<unsigned char>(c);
       if (byte < 0x21 || byte > 0x7E) {
-        return "malformed header line " + std::to_string(number) + ": " + Shown(line);
+        return "malformed header line " + std::to_string(number) + ": " + ShownValue(line);
       }
     }
     headers.push_back({std::string(line.substr(0, colon)), std::string(line.substr(colon + 1))});
@@ -267,96 +127,7 @@ std::string ReadHeaders(std::string_view bytes, std::vector<Header>& headers,
   return "no blank line after the headers (the message is cut short or has no body)";
 }
 
-// Decodes the encoded text of a Q or B encoded word; false when it is malformed.
-bool DecodeWordText(char encoding, std::string_view text, std::string& out) {
-  if (encoding == 'q') {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '_') {
-        out += ' ';
-      } else if (text[i] == '=') {
-        if (i + 2 >= text.size()) return false;
-        const int high = HexValue(text[i + 1]);
-        const int low = HexValue(text[i + 2]);
-        if (high < 0 || low < 0) return false;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-      } else {
-        out += text[i];
-      }
-    }
-    return true;
-  }
-  // B: base64, the padding optional.
-  static constexpr std::string_view kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  while (!text.empty() && text.back() == '=') text.remove_suffix(1);
-  std::uint32_t bits = 0;
-  int count = 0;
-  for (const char c : text) {
-    const std::size_t value = kAlphabet.find(c);
-    if (value == std::string_view::npos) return false;
-    bits = (bits << 6) | static_cast<std::uint32_t>(value);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out += static_cast<char>((bits >> count) & 0xFF);
-    }
-  }
-  return count < 6;  // a lone last character carries no whole byte
-}
-
-// A header value with its RFC 2047 encoded words decoded: white space between two encoded
-// words goes, everything else stays as it is. An error text for a word that is malformed or in
-// a character set other than code page 437 (or its ASCII part).
-std::string DecodeEncodedWords(std::string_view value, std::string& out) {
-  std::size_t pos = 0;
-  std::string pendingSpace;
-  bool afterWord = false;
-  while (pos < value.size()) {
-    if (IsWhiteSpace(value[pos])) {
-      const std::size_t end = value.find_first_not_of(" \t", pos);
-      pendingSpace = std::string(value.substr(pos, end - pos));
-      pos = end == std::string_view::npos ? value.size() : end;
-      continue;
-    }
-    std::size_t end = value.find_first_of(" \t", pos);
-    if (end == std::string_view::npos) end = value.size();
-    const std::string_view token = value.substr(pos, end - pos);
-    pos = end;
-    // =?charset?encoding?text?=
-    std::vector<std::string_view> parts;
-    if (token.size() >= 8 && token.substr(0, 2) == "=?" && token.substr(token.size() - 2) == "?=") {
-      std::string_view inner = token.substr(2, token.size() - 4);
-      for (std::size_t mark; (mark = inner.find('?')) != std::string_view::npos;) {
-        parts.push_back(inner.substr(0, mark));
-        inner.remove_prefix(mark + 1);
-      }
-      parts.push_back(inner);
-    }
-    const bool isWord = parts.size() == 3 && !parts[0].empty() && parts[1].size() == 1 &&
-                        (AsciiLower(parts[1][0]) == 'q' || AsciiLower(parts[1][0]) == 'b');
-    if (!isWord) {
-      out += pendingSpace;
-      out += token;
-      pendingSpace.clear();
-      afterWord = false;
-      continue;
-    }
-    // A language after "*" (RFC 2231) does not change the bytes.
-    const std::string charset = AsciiLowerCased(parts[0].substr(0, parts[0].find('*')));
-    if (charset != "ibm437" && charset != "cp437" && charset != "us-ascii") {
-      return "a player name in the character set " + Shown(parts[0]) + " (only IBM437 is read)";
-    }
-    if (!afterWord) out += pendingSpace;
-    pendingSpace.clear();
-    if (!DecodeWordText(AsciiLower(parts[1][0]), parts[2], out)) {
-      return "a malformed encoded word in a player name: " + Shown(token);
-    }
-    afterWord = true;
-  }
-  return "";
-}
-
+// A decimal number of at most 18 digits and at most `limit`; false for any other text.
 bool ParseNumber(std::string_view text, long long limit, long long& number) {
   if (text.empty() || text.size() > 18) return false;
   number = 0;
@@ -365,36 +136,6 @@ bool ParseNumber(std::string_view text, long long limit, long long& number) {
     number = number * 10 + (c - '0');
   }
   return number <= limit;
-}
-
-// Decodes a quoted-printable body. Trailing white space on a line is dropped (mail systems may
-// add it), "=" at a line's end joins it to the next, and the line ends at the body's end are not
-// part of the text; any other line end stays in the text as CRLF (and makes it refused).
-std::string DecodeQuotedPrintable(std::string_view body, std::string& text) {
-  std::vector<std::string_view> lines;
-  for (std::size_t pos = 0; pos < body.size();) {
-    bool ended = false;
-    lines.push_back(TrimmedEnd(NextLine(body, pos, ended)));
-  }
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    std::string_view line = lines[n];
-    const bool soft = !line.empty() && line.back() == '=';
-    if (soft) line.remove_suffix(1);
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (line[i] != '=') {
-        text += line[i];
-        continue;
-      }
-      const int high = i + 1 < line.size() ? HexValue(line[i + 1]) : -1;
-      const int low = i + 2 < line.size() ? HexValue(line[i + 2]) : -1;
-      if (high < 0 || low < 0) return "a malformed quoted-printable escape in the body";
-      text += static_cast<char>(high * 16 + low);
-      i += 2;
-    }
-    if (!soft && n + 1 < lines.size()) text.append(kCrlf);
-  }
-  return "";
 }
 
 // The values of the headers a turn reads, trimmed, each under the writer's spelling of its name.
@@ -428,7 +169,9 @@ std::string IndexHeaders(const std::vector<Header>& list, TurnHeaders& headers) 
       return SameIgnoringAsciiCase(header.name, name);
     });
     if (known == kKnown.end()) continue;
-    if (headers.count(*known) != 0) return "the header " + Shown(header.name) + " appears twice";
+    if (headers.count(*known) != 0) {
+      return "the header " + ShownValue(header.name) + " appears twice";
+    }
     headers[*known] = std::string(Trimmed(header.value));
   }
   return "";
@@ -466,10 +209,10 @@ std::string TakeAddresses(const TurnHeaders& headers, TurnMessage& turn) {
   turn.from = address(headers.at(kFromHeader));
   turn.to = address(headers.at(kToHeader));
   if (!IsValidAddress(turn.from)) {
-    return "not a player's address in " + std::string(kFromHeader) + ": " + Shown(turn.from);
+    return "not a player's address in " + std::string(kFromHeader) + ": " + ShownValue(turn.from);
   }
   if (!IsValidAddress(turn.to)) {
-    return "not a player's address in " + std::string(kToHeader) + ": " + Shown(turn.to);
+    return "not a player's address in " + std::string(kToHeader) + ": " + ShownValue(turn.to);
   }
   turn.date = headers.at(kDateHeader);
   std::string id = headers.at(kMessageIdHeader);
@@ -479,7 +222,7 @@ std::string TakeAddresses(const TurnHeaders& headers, TurnMessage& turn) {
   if (std::string fault = PlainValueFault(kDateHeader, turn.date); !fault.empty()) return fault;
   if (std::string fault = PlainValueFault(kMessageIdHeader, id); !fault.empty()) return fault;
   if (id.find_first_of("<> ") != std::string::npos) {
-    return std::string(kMessageIdHeader) + " holds a space or an angle bracket: " + Shown(id);
+    return std::string(kMessageIdHeader) + " holds a space or an angle bracket: " + ShownValue(id);
   }
   turn.messageId = id;
   return "";
@@ -489,13 +232,13 @@ std::string TakeAddresses(const TurnHeaders& headers, TurnMessage& turn) {
 std::string TakeGameAndMove(const TurnHeaders& headers, TurnMessage& turn) {
   const std::string& game = headers.at(kGameHeader);
   if (!IsValidGameIdent(game)) {
-    return "not a game identifier in " + std::string(kGameHeader) + ": " + Shown(game);
+    return "not a game identifier in " + std::string(kGameHeader) + ": " + ShownValue(game);
   }
   turn.gameIdent = game;
   long long move = 0;
   const std::string& moveText = headers.at(kMoveHeader);
   if (!ParseNumber(moveText, std::numeric_limits<int>::max(), move)) {
-    return "not a move number in " + std::string(kMoveHeader) + ": " + Shown(moveText);
+    return "not a move number in " + std::string(kMoveHeader) + ": " + ShownValue(moveText);
   }
   turn.move = static_cast<int>(move);
 
@@ -507,7 +250,7 @@ std::string TakeGameAndMove(const TurnHeaders& headers, TurnMessage& turn) {
                    std::numeric_limits<int>::max(), subjectMove) ||
       subjectMove != move) {
     return "the " + std::string(kSubjectHeader) + " does not match the game and move: " +
-           Shown(subject);
+           ShownValue(subject);
   }
   return "";
 }
@@ -516,7 +259,9 @@ std::string TakeGameAndMove(const TurnHeaders& headers, TurnMessage& turn) {
 std::string TakeKindAndNames(const TurnHeaders& headers, TurnMessage& turn) {
   const std::string& kindText = headers.at(kKindHeader);
   const std::optional<TurnKind> kind = TurnKindOfHeader(kindText);
-  if (!kind) return "not a kind of turn in " + std::string(kKindHeader) + ": " + Shown(kindText);
+  if (!kind) {
+    return "not a kind of turn in " + std::string(kKindHeader) + ": " + ShownValue(kindText);
+  }
   turn.kind = *kind;
   if (std::string error = DecodeEncodedWords(headers.at(kPlayerHeader), turn.player);
       !error.empty()) {
@@ -538,22 +283,13 @@ std::string TakeText(const TurnHeaders& headers, std::string_view body, TurnMess
   long long length = 0;
   const std::string& lengthText = headers.at(kLengthHeader);
   if (!ParseNumber(lengthText, static_cast<long long>(kTurnMessageLimitBytes), length)) {
-    return "not a length in " + std::string(kLengthHeader) + ": " + Shown(lengthText);
+    return "not a length in " + std::string(kLengthHeader) + ": " + ShownValue(lengthText);
   }
 
-  const std::string* encodingValue = Find(headers, kTransferEncodingHeader);
-  const std::string encoding = encodingValue == nullptr ? "" : AsciiLowerCased(*encodingValue);
-  if (encoding == "quoted-printable") {
-    if (std::string error = DecodeQuotedPrintable(body, turn.text); !error.empty()) return error;
-  } else if (encoding.empty() || encoding == "7bit" || encoding == "8bit" || encoding == "binary") {
-    std::string_view text = body;
-    while (!text.empty() && text.back() == '\n') {
-      text.remove_suffix(1);
-      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    }
-    turn.text = std::string(text);
-  } else {
-    return "a body in the encoding " + Shown(*encodingValue) + " (not read)";
+  const std::string* encoding = Find(headers, kTransferEncodingHeader);
+  if (std::string error = DecodeBody(encoding == nullptr ? "" : *encoding, body, turn.text);
+      !error.empty()) {
+    return error;
   }
   if (turn.text.find_first_of("\r\n") != std::string::npos) return "the text holds a line break";
   const auto got = static_cast<long long>(turn.text.size());
@@ -594,16 +330,18 @@ std::string FormatTurnMessage(const TurnMessage& turn) {
   CheckPlainValue(kDateHeader, turn.date);
   CheckPlainValue(kMessageIdHeader, turn.messageId);
   if (!IsValidAddress(turn.from)) {
-    Refuse(std::string(kFromHeader) + " is not an address: " + Shown(turn.from));
+    Refuse(std::string(kFromHeader) + " is not an address: " + ShownValue(turn.from));
   }
   if (!IsValidAddress(turn.to)) {
-    Refuse(std::string(kToHeader) + " is not an address: " + Shown(turn.to));
+    Refuse(std::string(kToHeader) + " is not an address: " + ShownValue(turn.to));
   }
   if (turn.messageId.find_first_of("<> ") != std::string::npos) {
     Refuse(std::string(kMessageIdHeader) + " holds a space or an angle bracket: " +
-           Shown(turn.messageId));
+           ShownValue(turn.messageId));
   }
-  if (!IsValidGameIdent(turn.gameIdent)) Refuse("not a game identifier: " + Shown(turn.gameIdent));
+  if (!IsValidGameIdent(turn.gameIdent)) {
+    Refuse("not a game identifier: " + ShownValue(turn.gameIdent));
+  }
   if (turn.move < 0) Refuse("a negative move number");
   const std::string kind = HeaderLetterOf(turn.kind);
   if (kind.empty()) {
@@ -627,7 +365,7 @@ std::string FormatTurnMessage(const TurnMessage& turn) {
   AddHeader(out, kSubjectHeader, SubjectBeforeMove(turn.gameIdent) + move);
   AddHeader(out, kMimeVersionHeader, "1.0");
   AddHeader(out, kContentTypeHeader, "text/plain; charset=IBM437");
-  AddHeader(out, kTransferEncodingHeader, "quoted-printable");
+  AddHeader(out, kTransferEncodingHeader, kQuotedPrintable);
   AddHeader(out, kGameHeader, turn.gameIdent);
   AddHeader(out, kMoveHeader, move);
   AddHeader(out, kKindHeader, kind);

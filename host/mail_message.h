@@ -30,8 +30,9 @@
 // be, so the body is quoted-printable: lines of at most 76 characters, every byte outside
 // printable ASCII (and "=") written as =XX, and the text comes back byte for byte. Player names
 // in headers are written as they stand when they are printable ASCII, otherwise as one RFC 2047
-// encoded word (=?IBM437?Q?...?=), so no name can break a header line. X-Dropline-Length is the
-// text's length in bytes, so a message cut short is told from a shorter turn.
+// encoded word (=?IBM437?Q?...?=), so no name can break a header line (both encodings are in
+// mime_text.h). X-Dropline-Length is the text's length in bytes, so a message cut short is told
+// from a shorter turn.
 namespace drex_host {
 
 // The headers' names as the writer spells them; the reader matches them without regard to case.

@@ -283,6 +283,8 @@ std::vector<AcceptedCase> AcceptedCases() {
        ExampleTurn()},
       {"no encoding and no final line end", Replaced(Replaced(m, encoding, ""), qp, raw),
        ExampleTurn()},
+      {"encoding named in any case", Replaced(m, "quoted-printable", "Quoted-PRINTABLE"),
+       ExampleTurn()},
       {"address with a display name",
        Replaced(m, "From: ann@example.org", "From: Ann Example <ann@example.org>"), ExampleTurn()},
       {"result without next player",
