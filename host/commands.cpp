@@ -16,6 +16,7 @@
 #include "host/player_names.h"
 #include "host/status.h"
 #include "host/turns.h"
+#include "platform/text.h"
 
 namespace drex_host {
 namespace fs = std::filesystem;
@@ -100,7 +101,7 @@ std::string FaceBaseName(const Installation& installation, const std::string& ba
     if (!allowed || base.size() > kFaceBaseName.width) {
       throw HostError("A face's base name has 1 to 8 letters, digits, \"_\" or \"-\": " + base);
     }
-    upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    upper += AsciiUpper(c);
   }
   std::error_code error;
   const fs::path file = installation.drive() / "FACES" / (upper + ".FCE");

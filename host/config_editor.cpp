@@ -17,6 +17,9 @@
 namespace drex_host {
 namespace {
 
+// Printable ASCII as itself (a backslash too), every other byte as \xNN.
+using platform::EscapedBytes;
+
 constexpr mode_t kNewFileMode = 0644;
 
 // Kinds whose text starts with the deleted flag.
@@ -24,16 +27,13 @@ bool HasDeletedFlag(char kind) {
   return kind == 'R' || kind == 'C' || kind == 'E' || kind == 'T';
 }
 
-// Printable ASCII as itself (a backslash too), every other byte as \xNN.
-std::string Shown(std::string_view text) { return platform::EscapedBytes(text); }
-
 enum class Colon { kAllowed, kRefused };
 
 // Refuses a text that would not come back from the field as it was given: one longer than the
 // field (it would be cut), or one with a control character. Names and mail-system fields refuse
 // ":" too, since the game carries them in its ":"-separated message text.
 void CheckField(std::string_view what, std::string_view text, RecordField field, Colon colon) {
-  const std::string quoted = std::string(what) + " \"" + Shown(text) + "\"";
+  const std::string quoted = std::string(what) + " \"" + EscapedBytes(text) + "\"";
   if (text.size() > field.width) {
     throw HostError(quoted + " is longer than " + std::to_string(field.width) + " characters");
   }
@@ -238,26 +238,27 @@ std::string FieldsOf(const ConfigRecord& record, Group group) {
   switch (group) {
     case Group::kLocalUser:
     case Group::kMusic:
-      return Shown(record.Get(kFirstMatchText));
+      return EscapedBytes(record.Get(kFirstMatchText));
     case Group::kFaceDirectory:
-      return Shown(record.Get(kFaceDirectoryText));
+      return EscapedBytes(record.Get(kFaceDirectoryText));
     case Group::kFace:
-      return Shown(record.Get(kRecordName)) + " = " + Shown(record.Get(kFaceBaseName)) + ".FCE";
+      return EscapedBytes(record.Get(kRecordName)) + " = " +
+             EscapedBytes(record.Get(kFaceBaseName)) + ".FCE";
     case Group::kMailSystem: {
       // Each field at its full width, one space apart, as the chooser lines them up.
       std::string fields;
       for (const RecordField field :
            {kPacketName, kPacketFormat, kMailCode, kPackerProgram, kUnpackerProgram}) {
-        fields += Shown(record.Raw(field)) + " ";
+        fields += EscapedBytes(record.Raw(field)) + " ";
       }
-      return fields + Shown(record.Get(kDescription));
+      return fields + EscapedBytes(record.Get(kDescription));
     }
     case Group::kPlayer:
-      return Shown(record.Get(kRecordName));
+      return EscapedBytes(record.Get(kRecordName));
     case Group::kOther:
       break;
   }
-  return Shown(RightTrimmed(record.bytes().substr(kKindField.offset + kKindField.width)));
+  return EscapedBytes(RightTrimmed(record.bytes().substr(kKindField.offset + kKindField.width)));
 }
 
 std::string FlagNote(const ConfigRecord& record) {
@@ -265,7 +266,7 @@ std::string FlagNote(const ConfigRecord& record) {
   const std::string_view flag = record.Raw(kDeletedFlag);
   if (flag == std::string_view(&kInUseFlag, 1)) return "";
   if (flag == std::string_view(&kDeletedFlagValue, 1)) return " (deleted)";
-  return " (flag '" + Shown(flag) + "')";
+  return " (flag '" + EscapedBytes(flag) + "')";
 }
 
 }  // namespace
@@ -294,9 +295,10 @@ std::string DescribeConfigRecords(const std::vector<ConfigRecord>& records) {
     const ConfigRecord& record = records[i];
     const Group group = GroupOf(record.kind());
     const std::string number = std::to_string(i + 1);
-    std::string line = PaddedOrCut(LabelOf(group), kLabelWidth) + Shown(record.Raw(kKindField)) +
-                       "  record " + std::string(number_width - number.size(), ' ') + number +
-                       ": " + FieldsOf(record, group);
+    std::string line = PaddedOrCut(LabelOf(group), kLabelWidth) +
+                       EscapedBytes(record.Raw(kKindField)) + "  record " +
+                       std::string(number_width - number.size(), ' ') + number + ": " +
+                       FieldsOf(record, group);
     text += RightTrimmed(line) + FlagNote(record) + "\n";
   }
   return text;
@@ -342,7 +344,7 @@ ConfigRecord PlayerRecord(std::string_view name) {
 
 ConfigRecord MailSystemRecord(const MailSystem& system) {
   if (system.kind != 'E' && system.kind != 'T') {
-    throw HostError("mail system kind \"" + Shown(std::string_view(&system.kind, 1)) +
+    throw HostError("mail system kind \"" + EscapedBytes(std::string_view(&system.kind, 1)) +
                     "\" is not E or T");
   }
   struct Field {
@@ -386,7 +388,7 @@ int MarkRecordsDeleted(const std::filesystem::path& file, char kind, RecordField
                        std::string_view name) {
   // Byte 1 of any other kind is text: flagging it would change a name.
   if (!HasDeletedFlag(kind)) {
-    throw HostError("records of kind \"" + Shown(std::string_view(&kind, 1)) +
+    throw HostError("records of kind \"" + EscapedBytes(std::string_view(&kind, 1)) +
                     "\" have no deleted flag");
   }
   EditSession session(file, EditSession::Missing::kLeave);

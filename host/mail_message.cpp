@@ -1,16 +1,17 @@
 #include "host/mail_message.h"
 
+#include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <limits>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "host/host_error.h"
+#include "host/mime_text.h"
 #include "exchange/incoming_file.h"
+#include "platform/text.h"
 
 namespace drex_host {
 
@@ -18,21 +19,9 @@ namespace {
 
 // The game's text field holds this many bytes at most.
 constexpr std::size_t kTextFieldBytes = kInText.width;
-// No body line and no line of an encoded name is longer than this (RFC 2045, RFC 2047).
-constexpr std::size_t kEncodedLineLimit = 76;
 // No header line may be longer than this (RFC 5322).
 constexpr std::size_t kHeaderLineLimit = 998;
-constexpr std::string_view kCrlf = "\r\n";
-constexpr std::string_view kWordStart = "=?IBM437?Q?";
-constexpr std::string_view kWordEnd = "?=";
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-bool IsPrintableAscii(unsigned char c) {
-  return c >= 0x20 && c <= 0x7E;
-}
-bool IsWhiteSpace(char c) {
-  return c == ' ' || c == '\t';
-}
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -40,45 +29,9 @@ bool IsLetterOrDigit(char c) {
   return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-char LowerCase(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = LowerCase(c);
-  return lower;
-}
-
-void AppendEscape(std::string& out, unsigned char c) {
-  out += '=';
-  out += kHexDigits[c >> 4];
-  out += kHexDigits[c & 0x0F];
-}
-
-int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// A value from a header as it may be shown in an error: bytes outside printable ASCII as \xNN
-// and at most 40 characters, so that an error stays one readable line.
-std::string Shown(std::string_view value) {
-  std::string shown;
-  for (const char c : value.substr(0, 40)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (IsPrintableAscii(byte) && c != '\\') {
-      shown += c;
-    } else {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-      shown += escape;
-    }
-  }
-  if (value.size() > 40) shown += "...";
-  return shown;
+// The Subject of a turn up to its move number: "Dropline <game> move ".
+std::string SubjectBeforeMove(std::string_view ident) {
+  return "Dropline " + std::string(ident) + " move ";
 }
 
 // ---- Writing ----
@@ -87,19 +40,17 @@ std::string Shown(std::string_view value) {
   throw HostError("cannot write the turn message: " + std::string(why));
 }
 
-// A header value the caller checked already, as a last guard: printable ASCII only, without
-// white space at either end (it would be lost on reading).
 // Why a header value cannot stand in a header as it is, or "": empty, a control or non-ASCII
 // byte, a space at either end.
 std::string PlainValueFault(std::string_view field, std::string_view value) {
   if (value.empty()) return std::string(field) + " is empty";
   for (const char c : value) {
     if (!IsPrintableAscii(static_cast<unsigned char>(c))) {
-      return std::string(field) + " holds a control or non-ASCII byte: " + Shown(value);
+      return std::string(field) + " holds a control or non-ASCII byte: " + ShownValue(value);
     }
   }
-  if (IsWhiteSpace(value.front()) || IsWhiteSpace(value.back())) {
-    return std::string(field) + " starts or ends with a space: " + Shown(value);
+  if (IsMailSpace(value.front()) || IsMailSpace(value.back())) {
+    return std::string(field) + " starts or ends with a space: " + ShownValue(value);
   }
   return "";
 }
@@ -115,105 +66,15 @@ void AddHeader(std::string& out, std::string_view name, std::string_view value) 
   out.append(name).append(": ").append(value).append(kCrlf);
 }
 
-// A name stands as it is when it is printable ASCII, cannot be mistaken for an encoded word,
-// keeps its spaces through reading and fits on one line.
-bool NameStandsAsIs(std::string_view header, std::string_view name) {
-  if (name.empty() || IsWhiteSpace(name.front()) || IsWhiteSpace(name.back())) return false;
-  if (name.find("=?") != std::string_view::npos) return false;
-  if (header.size() + 2 + name.size() > kEncodedLineLimit) return false;
-  for (const char c : name) {
-    if (!IsPrintableAscii(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
-// "Header: name", or the name as RFC 2047 encoded words in Q encoding, one word per line and
-// the lines folded, so that no line is longer than kEncodedLineLimit.
-void AddNameHeader(std::string& out, std::string_view header, std::string_view name) {
-  if (NameStandsAsIs(header, name)) {
-    AddHeader(out, header, name);
-    return;
-  }
-  out.append(header).append(":");
-  // The line so far before the " " that starts the next word.
-  std::size_t line = header.size() + 1;
-  std::string word;
-  const auto flush = [&] {
-    out.append(" ").append(kWordStart).append(word).append(kWordEnd);
-    word.clear();
-  };
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    std::string token;
-    if (c == ' ') {
-      token = "_";
-    } else if (IsPrintableAscii(byte) && c != '=' && c != '?' && c != '_') {
-      token = std::string(1, c);
-    } else {
-      AppendEscape(token, byte);
-    }
-    const std::size_t room = kEncodedLineLimit - line - 1 - kWordStart.size() - kWordEnd.size();
-    if (!word.empty() && word.size() + token.size() > room) {
-      flush();
-      out.append(kCrlf);
-      line = 0;
-    }
-    word += token;
-  }
-  flush();
-  out.append(kCrlf);
-}
-
-// The text quoted-printable: lines of at most kEncodedLineLimit characters with soft breaks,
-// "=" and every byte outside printable ASCII escaped. A space or tab is written as it is only
-// where a printable character surely follows it on the same line, so that no line ends in
-// white space (which mail systems may strip).
-std::string QuotedPrintable(std::string_view text) {
-  constexpr std::size_t kRoom = kEncodedLineLimit - 1;  // leaves place for the soft break "="
-  const auto plain = [](unsigned char c) { return c >= 0x21 && c <= 0x7E && c != '='; };
-  std::string out;
-  std::size_t line = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const auto token = [&](std::size_t at) {
-      if (plain(byte)) return std::string(1, text[i]);
-      if (IsWhiteSpace(text[i]) && i + 1 < text.size()) {
-        // The next byte takes one character when plain and at most three otherwise.
-        const std::size_t next = plain(static_cast<unsigned char>(text[i + 1])) ? 1 : 3;
-        if (at + 1 + next <= kRoom) return std::string(1, text[i]);
-      }
-      std::string escape;
-      AppendEscape(escape, byte);
-      return escape;
-    };
-    std::string written = token(line);
-    if (line + written.size() > kRoom) {
-      out.append("=").append(kCrlf);
-      line = 0;
-      written = token(line);
-    }
-    out += written;
-    line += written.size();
-  }
-  out.append(kCrlf);
-  return out;
-}
-
 // ---- Reading ----
 
 struct Header {
-  std::string name;   // lower case
-  std::string shown;  // as written
+  std::string name;   // as written
   std::string value;  // unfolded
 };
 
-std::string_view TrimmedEnd(std::string_view value) {
-  while (!value.empty() && IsWhiteSpace(value.back())) value.remove_suffix(1);
-  return value;
-}
-
 std::string_view Trimmed(std::string_view value) {
-  while (!value.empty() && IsWhiteSpace(value.front())) value.remove_prefix(1);
+  while (!value.empty() && IsMailSpace(value.front())) value.remove_prefix(1);
   return TrimmedEnd(value);
 }
 
@@ -221,25 +82,13 @@ std::string_view Trimmed(std::string_view value) {
 std::string OneSpaced(std::string_view value) {
   std::string out;
   for (const char c : value) {
-    if (!IsWhiteSpace(c)) {
+    if (!IsMailSpace(c)) {
       out += c;
     } else if (out.empty() || out.back() != ' ') {
       out += ' ';
     }
   }
   return out;
-}
-
-// The next line of `bytes` from `pos` without its LF or CRLF; `ended` is false for a last line
-// that has no line end.
-std::string_view NextLine(std::string_view bytes, std::size_t& pos, bool& ended) {
-  const std::size_t end = bytes.find('\n', pos);
-  std::string_view line =
-      bytes.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-  ended = end != std::string_view::npos;
-  pos = ended ? end + 1 : bytes.size();
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
 }
 
 // Splits the header block from the body. An error text when a header line is malformed or no
@@ -257,7 +106,7 @@ std::string ReadHeaders(std::string_view bytes, std::vector<Header>& headers,
       return "";
     }
     if (!ended) break;  // a header line cut off before its end
-    if (IsWhiteSpace(line.front())) {
+    if (IsMailSpace(line.front())) {
       if (headers.empty()) return "malformed header: line 1 starts with white space";
       // Unfolding: the line end goes, the white space stays.
       headers.back().value.append(line);
@@ -265,110 +114,20 @@ std::string ReadHeaders(std::string_view bytes, std::vector<Header>& headers,
     }
     const std::size_t colon = line.find(':');
     if (colon == 0 || colon == std::string_view::npos) {
-      return "malformed header line " + std::to_string(number) + ": " + Shown(line);
+      return "malformed header line " + std::to_string(number) + ": " + ShownValue(line);
     }
     for (const char c : line.substr(0, colon)) {
       const auto byte = static_cast<unsigned char>(c);
       if (byte < 0x21 || byte > 0x7E) {
-        return "malformed header line " + std::to_string(number) + ": " + Shown(line);
+        return "malformed header line " + std::to_string(number) + ": " + ShownValue(line);
       }
     }
-    headers.push_back({LowerCase(line.substr(0, colon)), std::string(line.substr(0, colon)),
-                       std::string(line.substr(colon + 1))});
+    headers.push_back({std::string(line.substr(0, colon)), std::string(line.substr(colon + 1))});
   }
   return "no blank line after the headers (the message is cut short or has no body)";
 }
 
-// Decodes the encoded text of a Q or B encoded word; false when it is malformed.
-bool DecodeWordText(char encoding, std::string_view text, std::string& out) {
-  if (encoding == 'q') {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '_') {
-        out += ' ';
-      } else if (text[i] == '=') {
-        if (i + 2 >= text.size()) return false;
-        const int high = HexValue(text[i + 1]);
-        const int low = HexValue(text[i + 2]);
-        if (high < 0 || low < 0) return false;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-      } else {
-        out += text[i];
-      }
-    }
-    return true;
-  }
-  // B: base64, the padding optional.
-  static constexpr std::string_view kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  while (!text.empty() && text.back() == '=') text.remove_suffix(1);
-  std::uint32_t bits = 0;
-  int count = 0;
-  for (const char c : text) {
-    const std::size_t value = kAlphabet.find(c);
-    if (value == std::string_view::npos) return false;
-    bits = (bits << 6) | static_cast<std::uint32_t>(value);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out += static_cast<char>((bits >> count) & 0xFF);
-    }
-  }
-  return count < 6;  // a lone last character carries no whole byte
-}
-
-// A header value with its RFC 2047 encoded words decoded: white space between two encoded
-// words goes, everything else stays as it is. An error text for a word that is malformed or in
-// a character set other than code page 437 (or its ASCII part).
-std::string DecodeEncodedWords(std::string_view value, std::string& out) {
-  std::size_t pos = 0;
-  std::string pendingSpace;
-  bool afterWord = false;
-  while (pos < value.size()) {
-    if (IsWhiteSpace(value[pos])) {
-      const std::size_t end = value.find_first_not_of(" \t", pos);
-      pendingSpace = std::string(value.substr(pos, end - pos));
-      pos = end == std::string_view::npos ? value.size() : end;
-      continue;
-    }
-    std::size_t end = value.find_first_of(" \t", pos);
-    if (end == std::string_view::npos) end = value.size();
-    const std::string_view token = value.substr(pos, end - pos);
-    pos = end;
-    // =?charset?encoding?text?=
-    std::vector<std::string_view> parts;
-    if (token.size() >= 8 && token.substr(0, 2) == "=?" && token.substr(token.size() - 2) == "?=") {
-      std::string_view inner = token.substr(2, token.size() - 4);
-      for (std::size_t mark; (mark = inner.find('?')) != std::string_view::npos;) {
-        parts.push_back(inner.substr(0, mark));
-        inner.remove_prefix(mark + 1);
-      }
-      parts.push_back(inner);
-    }
-    const bool isWord = parts.size() == 3 && !parts[0].empty() && parts[1].size() == 1 &&
-                        (LowerCase(parts[1][0]) == 'q' || LowerCase(parts[1][0]) == 'b');
-    if (!isWord) {
-      out += pendingSpace;
-      out += token;
-      pendingSpace.clear();
-      afterWord = false;
-      continue;
-    }
-    // A language after "*" (RFC 2231) does not change the bytes.
-    const std::string charset = LowerCase(parts[0].substr(0, parts[0].find('*')));
-    if (charset != "ibm437" && charset != "cp437" && charset != "us-ascii") {
-      return "a player name in the character set " + Shown(parts[0]) + " (only IBM437 is read)";
-    }
-    if (!afterWord) out += pendingSpace;
-    pendingSpace.clear();
-    if (!DecodeWordText(LowerCase(parts[1][0]), parts[2], out)) {
-      return "a malformed encoded word in a player name: " + Shown(token);
-    }
-    afterWord = true;
-  }
-  return "";
-}
-
+// A decimal number of at most 18 digits and at most `limit`; false for any other text.
 bool ParseNumber(std::string_view text, long long limit, long long& number) {
   if (text.empty() || text.size() > 18) return false;
   number = 0;
@@ -379,91 +138,65 @@ bool ParseNumber(std::string_view text, long long limit, long long& number) {
   return number <= limit;
 }
 
-// Decodes a quoted-printable body. Trailing white space on a line is dropped (mail systems may
-// add it), "=" at a line's end joins it to the next, and the line ends at the body's end are not
-// part of the text; any other line end stays in the text as CRLF (and makes it refused).
-std::string DecodeQuotedPrintable(std::string_view body, std::string& text) {
-  std::vector<std::string_view> lines;
-  for (std::size_t pos = 0; pos < body.size();) {
-    bool ended = false;
-    lines.push_back(TrimmedEnd(NextLine(body, pos, ended)));
-  }
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    std::string_view line = lines[n];
-    const bool soft = !line.empty() && line.back() == '=';
-    if (soft) line.remove_suffix(1);
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (line[i] != '=') {
-        text += line[i];
-        continue;
-      }
-      const int high = i + 1 < line.size() ? HexValue(line[i + 1]) : -1;
-      const int low = i + 2 < line.size() ? HexValue(line[i + 2]) : -1;
-      if (high < 0 || low < 0) return "a malformed quoted-printable escape in the body";
-      text += static_cast<char>(high * 16 + low);
-      i += 2;
-    }
-    if (!soft && n + 1 < lines.size()) text.append(kCrlf);
-  }
-  return "";
+// The values of the headers a turn reads, trimmed, each under the writer's spelling of its name.
+using TurnHeaders = std::map<std::string_view, std::string>;
+
+// The value of a header, or nullptr when the message has none.
+const std::string* Find(const TurnHeaders& headers, std::string_view name) {
+  const auto it = headers.find(name);
+  return it == headers.end() ? nullptr : &it->second;
 }
 
-std::string TakeTurn(std::string_view bytes, TurnMessage& turn) {
+// Why the message is too large or too small to be a turn, or "".
+std::string SizeFault(std::string_view bytes) {
   if (bytes.size() > kTurnMessageLimitBytes) {
     return "message too large: " + std::to_string(bytes.size()) + " bytes, a turn has at most " +
            std::to_string(kTurnMessageLimitBytes);
   }
   if (bytes.empty()) return "empty message";
+  return "";
+}
 
-  std::vector<Header> list;
-  std::string_view body;
-  const std::string headerError = ReadHeaders(bytes, list, body);
-
-  // The headers read here appear once each; others (Received, ...) may repeat.
-  // clang-format off
+// Keeps the headers a turn reads, which appear once each; others (Received, ...) may repeat.
+// "" or the error for a header read here that appears twice.
+std::string IndexHeaders(const std::vector<Header>& list, TurnHeaders& headers) {
   static constexpr std::array<std::string_view, 12> kKnown = {
-      "from", "to", "date", "message-id", "subject", "content-transfer-encoding",
-      "x-dropline-game", "x-dropline-move", "x-dropline-kind", "x-dropline-player",
-      "x-dropline-next", "x-dropline-length"};
-  // clang-format on
-  std::map<std::string, std::string, std::less<>> headers;
-  for (Header& header : list) {
-    bool known = false;
-    for (const std::string_view name : kKnown) known = known || header.name == name;
-    if (!known) continue;
-    if (headers.count(header.name) != 0) {
-      return "the header " + Shown(header.shown) + " appears twice";
+      kFromHeader, kToHeader, kDateHeader, kMessageIdHeader, kSubjectHeader,
+      kTransferEncodingHeader, kGameHeader, kMoveHeader, kKindHeader, kPlayerHeader,
+      kNextHeader, kLengthHeader};
+  for (const Header& header : list) {
+    const auto known = std::find_if(kKnown.begin(), kKnown.end(), [&](std::string_view name) {
+      return SameIgnoringAsciiCase(header.name, name);
+    });
+    if (known == kKnown.end()) continue;
+    if (headers.count(*known) != 0) {
+      return "the header " + ShownValue(header.name) + " appears twice";
     }
-    headers[header.name] = std::string(Trimmed(header.value));
+    headers[*known] = std::string(Trimmed(header.value));
   }
-  const auto find = [&](std::string_view name) -> const std::string* {
-    const auto it = headers.find(name);
-    return it == headers.end() ? nullptr : &it->second;
-  };
+  return "";
+}
 
-  const std::string* game = find("x-dropline-game");
-  if (game == nullptr) {
-    return headerError.empty() ? "not a Dropline turn (no X-Dropline-Game header)" : headerError;
+// "" when every header a turn needs is there and not empty. A message without X-Dropline-Game
+// is no turn at all; for one with it, a fault of the header block (`header_error`) comes first.
+std::string MissingHeaders(const TurnHeaders& headers, const std::string& header_error) {
+  if (Find(headers, kGameHeader) == nullptr) {
+    return header_error.empty() ? "not a Dropline turn (no " + std::string(kGameHeader) + " header)"
+                                : header_error;
   }
-  if (!headerError.empty()) return headerError;
-
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kRequired = {{
-      {"from", "From"},
-      {"to", "To"},
-      {"date", "Date"},
-      {"message-id", "Message-ID"},
-      {"subject", "Subject"},
-      {"x-dropline-move", "X-Dropline-Move"},
-      {"x-dropline-kind", "X-Dropline-Kind"},
-      {"x-dropline-player", "X-Dropline-Player"},
-      {"x-dropline-length", "X-Dropline-Length"},
-  }};
-  for (const auto& [name, shown] : kRequired) {
-    const std::string* value = find(name);
-    if (value == nullptr || value->empty()) return "no " + std::string(shown) + " header";
+  if (!header_error.empty()) return header_error;
+  static constexpr std::array<std::string_view, 9> kRequired = {
+      kFromHeader, kToHeader, kDateHeader, kMessageIdHeader, kSubjectHeader,
+      kMoveHeader, kKindHeader, kPlayerHeader, kLengthHeader};
+  for (const std::string_view name : kRequired) {
+    const std::string* value = Find(headers, name);
+    if (value == nullptr || value->empty()) return "no " + std::string(name) + " header";
   }
+  return "";
+}
 
+// From and To as players' addresses, and Date and Message-ID as the writer takes them again.
+std::string TakeAddresses(const TurnHeaders& headers, TurnMessage& turn) {
   // An address may come as "Name <local@domain>".
   const auto address = [](const std::string& value) {
     const std::size_t open = value.rfind('<');
@@ -473,75 +206,90 @@ std::string TakeTurn(std::string_view bytes, TurnMessage& turn) {
     }
     return value;
   };
-  turn.from = address(*find("from"));
-  turn.to = address(*find("to"));
-  if (!IsValidAddress(turn.from)) return "not a player's address in From: " + Shown(turn.from);
-  if (!IsValidAddress(turn.to)) return "not a player's address in To: " + Shown(turn.to);
-  turn.date = *find("date");
-  std::string id = *find("message-id");
+  turn.from = address(headers.at(kFromHeader));
+  turn.to = address(headers.at(kToHeader));
+  if (!IsValidAddress(turn.from)) {
+    return "not a player's address in " + std::string(kFromHeader) + ": " + ShownValue(turn.from);
+  }
+  if (!IsValidAddress(turn.to)) {
+    return "not a player's address in " + std::string(kToHeader) + ": " + ShownValue(turn.to);
+  }
+  turn.date = headers.at(kDateHeader);
+  std::string id = headers.at(kMessageIdHeader);
   if (id.size() >= 2 && id.front() == '<' && id.back() == '>') id = id.substr(1, id.size() - 2);
-  if (id.empty()) return "an empty Message-ID";
+  if (id.empty()) return "an empty " + std::string(kMessageIdHeader);
   // What the writer refuses is refused here too, so every turn taken can be written again.
-  if (std::string fault = PlainValueFault("Date", turn.date); !fault.empty()) return fault;
-  if (std::string fault = PlainValueFault("Message-ID", id); !fault.empty()) return fault;
+  if (std::string fault = PlainValueFault(kDateHeader, turn.date); !fault.empty()) return fault;
+  if (std::string fault = PlainValueFault(kMessageIdHeader, id); !fault.empty()) return fault;
   if (id.find_first_of("<> ") != std::string::npos) {
-    return "Message-ID holds a space or an angle bracket: " + Shown(id);
+    return std::string(kMessageIdHeader) + " holds a space or an angle bracket: " + ShownValue(id);
   }
   turn.messageId = id;
+  return "";
+}
 
-  if (!IsValidGameIdent(*game)) return "not a game identifier in X-Dropline-Game: " + Shown(*game);
-  turn.gameIdent = *game;
+// The game identifier and the move number, and the Subject, which must name both.
+std::string TakeGameAndMove(const TurnHeaders& headers, TurnMessage& turn) {
+  const std::string& game = headers.at(kGameHeader);
+  if (!IsValidGameIdent(game)) {
+    return "not a game identifier in " + std::string(kGameHeader) + ": " + ShownValue(game);
+  }
+  turn.gameIdent = game;
   long long move = 0;
-  const std::string& moveText = *find("x-dropline-move");
+  const std::string& moveText = headers.at(kMoveHeader);
   if (!ParseNumber(moveText, std::numeric_limits<int>::max(), move)) {
-    return "not a move number in X-Dropline-Move: " + Shown(moveText);
+    return "not a move number in " + std::string(kMoveHeader) + ": " + ShownValue(moveText);
   }
   turn.move = static_cast<int>(move);
 
-  const std::string subject = OneSpaced(*find("subject"));
-  const std::string expected = "Dropline " + turn.gameIdent + " move ";
+  const std::string subject = OneSpaced(headers.at(kSubjectHeader));
+  const std::string expected = SubjectBeforeMove(turn.gameIdent);
   long long subjectMove = 0;
   if (subject.compare(0, expected.size(), expected) != 0 ||
       !ParseNumber(std::string_view(subject).substr(expected.size()),
                    std::numeric_limits<int>::max(), subjectMove) ||
       subjectMove != move) {
-    return "the Subject does not match the game and move: " + Shown(subject);
+    return "the " + std::string(kSubjectHeader) + " does not match the game and move: " +
+           ShownValue(subject);
   }
+  return "";
+}
 
-  turn.kind = *find("x-dropline-kind");
-  if (turn.kind != "P" && turn.kind != "M" && turn.kind != "R") {
-    return "not a kind of turn in X-Dropline-Kind: " + Shown(turn.kind);
+// The kind, the sender's player name and the next player's, which only a result may lack.
+std::string TakeKindAndNames(const TurnHeaders& headers, TurnMessage& turn) {
+  const std::string& kindText = headers.at(kKindHeader);
+  const std::optional<TurnKind> kind = TurnKindOfHeader(kindText);
+  if (!kind) {
+    return "not a kind of turn in " + std::string(kKindHeader) + ": " + ShownValue(kindText);
   }
-  if (std::string error = DecodeEncodedWords(*find("x-dropline-player"), turn.player);
+  turn.kind = *kind;
+  if (std::string error = DecodeEncodedWords(headers.at(kPlayerHeader), turn.player);
       !error.empty()) {
     return error;
   }
-  if (turn.player.empty()) return "no X-Dropline-Player header";
-  const std::string* next = find("x-dropline-next");
-  if (next != nullptr) {
+  if (turn.player.empty()) return "no " + std::string(kPlayerHeader) + " header";
+  if (const std::string* next = Find(headers, kNextHeader); next != nullptr) {
     if (std::string error = DecodeEncodedWords(*next, turn.next); !error.empty()) return error;
   }
-  if (turn.next.empty() && turn.kind != "R") return "no X-Dropline-Next header";
+  if (turn.next.empty() && turn.kind != TurnKind::kResult) {
+    return "no " + std::string(kNextHeader) + " header";
+  }
+  return "";
+}
 
+// The body decoded by its transfer encoding into the text, which must hold no line break, be as
+// long as X-Dropline-Length says and fit the text field.
+std::string TakeText(const TurnHeaders& headers, std::string_view body, TurnMessage& turn) {
   long long length = 0;
-  const std::string& lengthText = *find("x-dropline-length");
+  const std::string& lengthText = headers.at(kLengthHeader);
   if (!ParseNumber(lengthText, static_cast<long long>(kTurnMessageLimitBytes), length)) {
-    return "not a length in X-Dropline-Length: " + Shown(lengthText);
+    return "not a length in " + std::string(kLengthHeader) + ": " + ShownValue(lengthText);
   }
 
-  const std::string* encodingValue = find("content-transfer-encoding");
-  const std::string encoding = encodingValue == nullptr ? "" : LowerCase(*encodingValue);
-  if (encoding == "quoted-printable") {
-    if (std::string error = DecodeQuotedPrintable(body, turn.text); !error.empty()) return error;
-  } else if (encoding.empty() || encoding == "7bit" || encoding == "8bit" || encoding == "binary") {
-    std::string_view text = body;
-    while (!text.empty() && text.back() == '\n') {
-      text.remove_suffix(1);
-      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    }
-    turn.text = std::string(text);
-  } else {
-    return "a body in the encoding " + Shown(*encodingValue) + " (not read)";
+  const std::string* encoding = Find(headers, kTransferEncodingHeader);
+  if (std::string error = DecodeBody(encoding == nullptr ? "" : *encoding, body, turn.text);
+      !error.empty()) {
+    return error;
   }
   if (turn.text.find_first_of("\r\n") != std::string::npos) return "the text holds a line break";
   const auto got = static_cast<long long>(turn.text.size());
@@ -550,8 +298,8 @@ std::string TakeTurn(std::string_view bytes, TurnMessage& turn) {
            std::to_string(length) + " bytes";
   }
   if (got > length) {
-    return "the text has " + std::to_string(got) + " bytes, X-Dropline-Length says " +
-           std::to_string(length);
+    return "the text has " + std::to_string(got) + " bytes, " + std::string(kLengthHeader) +
+           " says " + std::to_string(length);
   }
   if (turn.text.size() > kTextFieldBytes) {
     return "the text is longer than the text field (1500 bytes)";
@@ -559,26 +307,49 @@ std::string TakeTurn(std::string_view bytes, TurnMessage& turn) {
   return "";
 }
 
+// The turn a message holds, step by step in the order of the errors; "" or the first error.
+std::string TakeTurn(std::string_view bytes, TurnMessage& turn) {
+  if (std::string fault = SizeFault(bytes); !fault.empty()) return fault;
+  std::vector<Header> list;
+  std::string_view body;
+  const std::string headerError = ReadHeaders(bytes, list, body);
+  TurnHeaders headers;
+  if (std::string fault = IndexHeaders(list, headers); !fault.empty()) return fault;
+  if (std::string fault = MissingHeaders(headers, headerError); !fault.empty()) return fault;
+  if (std::string fault = TakeAddresses(headers, turn); !fault.empty()) return fault;
+  if (std::string fault = TakeGameAndMove(headers, turn); !fault.empty()) return fault;
+  if (std::string fault = TakeKindAndNames(headers, turn); !fault.empty()) return fault;
+  return TakeText(headers, body, turn);
+}
+
 }  // namespace
 
 std::string FormatTurnMessage(const TurnMessage& turn) {
-  CheckPlainValue("From", turn.from);
-  CheckPlainValue("To", turn.to);
-  CheckPlainValue("Date", turn.date);
-  CheckPlainValue("Message-ID", turn.messageId);
-  if (!IsValidAddress(turn.from)) Refuse("From is not an address: " + Shown(turn.from));
-  if (!IsValidAddress(turn.to)) Refuse("To is not an address: " + Shown(turn.to));
-  if (turn.messageId.find_first_of("<> ") != std::string::npos) {
-    Refuse("Message-ID holds a space or an angle bracket: " + Shown(turn.messageId));
+  CheckPlainValue(kFromHeader, turn.from);
+  CheckPlainValue(kToHeader, turn.to);
+  CheckPlainValue(kDateHeader, turn.date);
+  CheckPlainValue(kMessageIdHeader, turn.messageId);
+  if (!IsValidAddress(turn.from)) {
+    Refuse(std::string(kFromHeader) + " is not an address: " + ShownValue(turn.from));
   }
-  if (!IsValidGameIdent(turn.gameIdent)) Refuse("not a game identifier: " + Shown(turn.gameIdent));
+  if (!IsValidAddress(turn.to)) {
+    Refuse(std::string(kToHeader) + " is not an address: " + ShownValue(turn.to));
+  }
+  if (turn.messageId.find_first_of("<> ") != std::string::npos) {
+    Refuse(std::string(kMessageIdHeader) + " holds a space or an angle bracket: " +
+           ShownValue(turn.messageId));
+  }
+  if (!IsValidGameIdent(turn.gameIdent)) {
+    Refuse("not a game identifier: " + ShownValue(turn.gameIdent));
+  }
   if (turn.move < 0) Refuse("a negative move number");
-  if (turn.kind != "P" && turn.kind != "M" && turn.kind != "R") {
-    Refuse("not a kind of turn: " + Shown(turn.kind));
+  const std::string kind = HeaderLetterOf(turn.kind);
+  if (kind.empty()) {
+    Refuse("not a kind of turn: " + std::to_string(static_cast<int>(turn.kind)));
   }
   if (turn.player.empty()) Refuse("no player name");
-  if (turn.next.empty() && turn.kind != "R") {
-    Refuse("a " + turn.kind + " turn without the next player");
+  if (turn.next.empty() && turn.kind != TurnKind::kResult) {
+    Refuse("a " + kind + " turn without the next player");
   }
   if (turn.text.size() > kTextFieldBytes) {
     Refuse("the text is longer than the text field (1500 bytes)");
@@ -587,20 +358,20 @@ std::string FormatTurnMessage(const TurnMessage& turn) {
 
   const std::string move = std::to_string(turn.move);
   std::string out;
-  AddHeader(out, "From", turn.from);
-  AddHeader(out, "To", turn.to);
-  AddHeader(out, "Date", turn.date);
-  AddHeader(out, "Message-ID", "<" + turn.messageId + ">");
-  AddHeader(out, "Subject", "Dropline " + turn.gameIdent + " move " + move);
-  AddHeader(out, "MIME-Version", "1.0");
-  AddHeader(out, "Content-Type", "text/plain; charset=IBM437");
-  AddHeader(out, "Content-Transfer-Encoding", "quoted-printable");
-  AddHeader(out, "X-Dropline-Game", turn.gameIdent);
-  AddHeader(out, "X-Dropline-Move", move);
-  AddHeader(out, "X-Dropline-Kind", turn.kind);
-  AddNameHeader(out, "X-Dropline-Player", turn.player);
-  if (!turn.next.empty()) AddNameHeader(out, "X-Dropline-Next", turn.next);
-  AddHeader(out, "X-Dropline-Length", std::to_string(turn.text.size()));
+  AddHeader(out, kFromHeader, turn.from);
+  AddHeader(out, kToHeader, turn.to);
+  AddHeader(out, kDateHeader, turn.date);
+  AddHeader(out, kMessageIdHeader, "<" + turn.messageId + ">");
+  AddHeader(out, kSubjectHeader, SubjectBeforeMove(turn.gameIdent) + move);
+  AddHeader(out, kMimeVersionHeader, "1.0");
+  AddHeader(out, kContentTypeHeader, "text/plain; charset=IBM437");
+  AddHeader(out, kTransferEncodingHeader, kQuotedPrintable);
+  AddHeader(out, kGameHeader, turn.gameIdent);
+  AddHeader(out, kMoveHeader, move);
+  AddHeader(out, kKindHeader, kind);
+  AddNameHeader(out, kPlayerHeader, turn.player);
+  if (!turn.next.empty()) AddNameHeader(out, kNextHeader, turn.next);
+  AddHeader(out, kLengthHeader, std::to_string(turn.text.size()));
   out.append(kCrlf);
   out.append(QuotedPrintable(turn.text));
   return out;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/turn_kind.h"
+
 // A turn as it travels between installations: one RFC 5322 message.
 //
 //   From: ann@example.org
@@ -28,9 +30,26 @@
 // be, so the body is quoted-printable: lines of at most 76 characters, every byte outside
 // printable ASCII (and "=") written as =XX, and the text comes back byte for byte. Player names
 // in headers are written as they stand when they are printable ASCII, otherwise as one RFC 2047
-// encoded word (=?IBM437?Q?...?=), so no name can break a header line. X-Dropline-Length is the
-// text's length in bytes, so a message cut short is told from a shorter turn.
+// encoded word (=?IBM437?Q?...?=), so no name can break a header line (both encodings are in
+// mime_text.h). X-Dropline-Length is the text's length in bytes, so a message cut short is told
+// from a shorter turn.
 namespace drex_host {
+
+// The headers' names as the writer spells them; the reader matches them without regard to case.
+inline constexpr std::string_view kFromHeader = "From";
+inline constexpr std::string_view kToHeader = "To";
+inline constexpr std::string_view kDateHeader = "Date";
+inline constexpr std::string_view kMessageIdHeader = "Message-ID";
+inline constexpr std::string_view kSubjectHeader = "Subject";
+inline constexpr std::string_view kMimeVersionHeader = "MIME-Version";
+inline constexpr std::string_view kContentTypeHeader = "Content-Type";
+inline constexpr std::string_view kTransferEncodingHeader = "Content-Transfer-Encoding";
+inline constexpr std::string_view kGameHeader = "X-Dropline-Game";
+inline constexpr std::string_view kMoveHeader = "X-Dropline-Move";
+inline constexpr std::string_view kKindHeader = "X-Dropline-Kind";
+inline constexpr std::string_view kPlayerHeader = "X-Dropline-Player";
+inline constexpr std::string_view kNextHeader = "X-Dropline-Next";
+inline constexpr std::string_view kLengthHeader = "X-Dropline-Length";
 
 // The largest message file taken as a turn; a bigger one is refused before it is parsed.
 inline constexpr std::size_t kTurnMessageLimitBytes = 64 * 1024;
@@ -42,17 +61,17 @@ struct TurnMessage {
   std::string messageId;  // without the angle brackets: "local@domain"
   std::string gameIdent;  // the game's identifier, field 4 of the text
   int move = 0;           // the move count the text carries (field 5)
-  std::string kind;       // "P" the addressee moves, "M" a move is shown, "R" the result
+  TurnKind kind = TurnKind::kPlay;  // what the turn asks of the addressee
   std::string player;     // the player name of the sender
-  std::string next;       // the player who moves next; empty for "R"
+  std::string next;       // the player who moves next; empty for a result
   std::string text;       // the game text, bytes as the game wrote them
 };
 
 // The whole message, CRLF line ends, ready for a Maildir or for sendmail -t. A turn that would
 // not read back as itself is a HostError, never a broken header: an address IsValidAddress
 // refuses, a game identifier IsValidGameIdent refuses, a control byte in the date or the
-// Message-ID, a kind other than "P", "M", "R", a negative move, no player, no next player for
-// "P" and "M", or a text longer than 1500 bytes or holding CR or LF.
+// Message-ID, a kind outside TurnKind's three, a negative move, no player, no next player for
+// a play or a move, or a text longer than 1500 bytes or holding CR or LF.
 std::string FormatTurnMessage(const TurnMessage& turn);
 
 // The message read back. Any bytes are taken without fault: a message that is not a Dropline

@@ -16,6 +16,7 @@
 #include "host/host_error.h"
 #include "host/host_files.h"
 #include "platform/posix_file.h"
+#include "platform/shown_text.h"
 
 namespace drex_host {
 namespace fs = std::filesystem;
@@ -80,13 +81,8 @@ bool Maildir::Exists() const {
 
 bool Maildir::Deliver(std::string_view unique, std::string_view bytes) const {
   if (!IsValidUnique(unique)) {
-    std::string shown;
-    for (const char c : unique.substr(0, 60)) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(c));
-      shown += c > 0x20 && c < 0x7F ? std::string(1, c) : std::string(escape);
-    }
-    throw HostError("not a unique name for a message in " + root_.string() + ": \"" + shown + "\"");
+    throw HostError("not a unique name for a message in " + root_.string() + ": \"" +
+                    platform::ShownInMessage(unique) + "\"");
   }
   const std::string name(unique);
   const fs::path tmp = root_ / "tmp" / name;

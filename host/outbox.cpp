@@ -268,8 +268,8 @@ DeliveryReport FlushOutbox(const Installation& installation) {
       std::string problem;
       try {
         problem = DeliverTurn(installation, file);
-      } catch (const HostError& error) {
-        problem = error.what();
+      } catch (const HostError& failure) {
+        problem = failure.what();
       }
       if (problem.empty()) {
         ++report.delivered;
@@ -277,9 +277,9 @@ DeliveryReport FlushOutbox(const Installation& installation) {
         report.problems.push_back(problem);
       }
     }
-    std::error_code error;
-    if (TurnFiles(batch).empty()) fs::remove(batch, error);
-    if (error) ThrowFileError("Cannot remove", batch, error.value());
+    std::error_code removal;
+    if (TurnFiles(batch).empty()) fs::remove(batch, removal);
+    if (removal) ThrowFileError("Cannot remove", batch, removal.value());
   }
   return report;
 }
@@ -296,8 +296,8 @@ std::vector<std::string> DescribeOutbox(const Installation& installation) {
           to ? ParseTurnMessage(std::string_view(stored).substr(newline + 1)) : ParsedTurn{};
       if (parsed.turn) {
         lines.push_back("undelivered: game " + parsed.turn->gameIdent + " move " +
-                        std::to_string(parsed.turn->move) + " " + parsed.turn->kind + " to " +
-                        platform::ShownInMessage(*to));
+                        std::to_string(parsed.turn->move) + " " +
+                        HeaderLetterOf(parsed.turn->kind) + " to " + platform::ShownInMessage(*to));
       } else {
         lines.push_back("undelivered, damaged: " + file.string());
       }

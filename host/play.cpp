@@ -84,7 +84,7 @@ int PlayWholeGame(const PlayOptions& options, std::ostream& out) {
   out << seats[0].installation.LocalUser() << ": " << started.summary << std::endl;
   if (started.outcome != TurnOutcome::kSent) return 3;
   const std::string game = started.gameIdent;
-  bool over = started.sentKind == "R";
+  bool over = started.sentKind == TurnKind::kResult;
   int runs = 1;
 
   for (bool progressed = true; progressed;) {
@@ -108,7 +108,7 @@ int PlayWholeGame(const PlayOptions& options, std::ostream& out) {
         // Flushed: a person watching, or a log, sees each run as it ends.
         out << seat.installation.LocalUser() << ": " << result.summary << std::endl;
         if (result.outcome == TurnOutcome::kLeftWaiting) return 3;
-        over = over || result.sentKind == "R";
+        over = over || result.sentKind == TurnKind::kResult;
         progressed = true;
       }
     }

@@ -11,6 +11,17 @@
 
 namespace drex_host {
 
+namespace {
+
+// What a waiting turn asks of the local user, as the status report says it.
+std::string WhatItAsks(TurnKind kind) {
+  if (kind == TurnKind::kPlay) return "your move";
+  if (kind == TurnKind::kMove) return "a move to see";
+  return "the result";
+}
+
+}  // namespace
+
 std::string ResultSentence(const std::string& last_mover, int move, int piece_count) {
   if (piece_count >= kBoardCells) {
     return "game over at move " + std::to_string(move) + ": the board is full (" + last_mover +
@@ -34,7 +45,7 @@ std::string DescribeStatus(const Installation& installation) {
     // A result ends the game, though it carries the move count of the move before it.
     const TurnMessage* result = nullptr;
     for (const HistoryEntry& entry : entries) {
-      if (entry.turn.kind == "R") result = &entry.turn;
+      if (entry.turn.kind == TurnKind::kResult) result = &entry.turn;
     }
     const TurnMessage& last = result != nullptr ? *result : entries.back().turn;
     const GameTextSummary summary = SummariseGameText(last.text);
@@ -44,7 +55,7 @@ std::string DescribeStatus(const Installation& installation) {
     }
     text += "game " + game + " started " + platform::ShownInMessage(summary.date) + ", players " +
             players + ", " + std::to_string(entries.size()) + " turns kept: ";
-    if (last.kind == "R") {
+    if (last.kind == TurnKind::kResult) {
       text += ResultSentence(platform::ShownInMessage(last.player), last.move, summary.pieceCount);
     } else {
       const std::string next = platform::ShownInMessage(last.next);
@@ -60,9 +71,7 @@ std::string DescribeStatus(const Installation& installation) {
   for (const WaitingTurn& turn : waiting) {
     text += "waiting: " + turn.message.path.filename().string() + ": game " + turn.turn.gameIdent +
             " move " + std::to_string(turn.turn.move) + " from " +
-            platform::ShownInMessage(turn.turn.player) + " (" +
-            (turn.turn.kind == "P" ? "your move" : turn.turn.kind == "M" ? "a move to see" : "the result") +
-            ")\n";
+            platform::ShownInMessage(turn.turn.player) + " (" + WhatItAsks(turn.turn.kind) + ")\n";
   }
   for (const std::string& notice : notices) text += "not a turn for here: " + notice + "\n";
   for (const std::string& line : DescribeOutbox(installation)) text += line + "\n";

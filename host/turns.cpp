@@ -56,19 +56,20 @@ std::string RefusalOf(const TurnMessage& turn, const GameTextSummary& summary,
   if (std::find(summary.players.begin(), summary.players.end(), local) == summary.players.end()) {
     return "a game nobody here plays (" + local + " is not one of its players)";
   }
-  if (turn.kind == "P" && turn.next != local) {
+  if (turn.kind == TurnKind::kPlay && turn.next != local) {
     return "the move is " + platform::ShownInMessage(turn.next) + "'s, not " + local + "'s";
   }
   return "";
 }
 
-// The turns a written outgoing record makes: "P" to the player it names and, as a move to be
-// shown ("M"), to every other player; "R" to every other player.
+// The turns a written outgoing record makes: a play to the player it names and, as a move to be
+// shown, to every other player; a result to every other player.
 std::vector<OutgoingTurn> TurnsOf(const Installation& installation, const FixedRecord& record,
                                   const std::string& local, std::string& summary_line) {
   const std::string text = record.Get(kOutText);
   const std::string name = record.Get(kOutName);
   const std::string kind = record.Get(kOutKind);
+  const std::optional<TurnKind> sent = TurnKindSentFor(kind);
   const GameTextSummary summary = SummariseGameText(text);
   if (!IsValidGameIdent(summary.ident)) {
     throw HostError("The game wrote a text without a game identifier: " +
@@ -84,26 +85,26 @@ std::vector<OutgoingTurn> TurnsOf(const Installation& installation, const FixedR
   std::vector<OutgoingTurn> turns;
   std::set<std::string> addressed = {local};
   summary_line = "game " + summary.ident + " move " + std::to_string(summary.moveCount) + ":";
-  if (kind == kResultKind) {
+  if (sent == TurnKind::kResult) {
     summary_line = "game " + summary.ident + ", " +
                    ResultSentence(local, summary.moveCount, summary.pieceCount) + ":";
   }
-  const auto add = [&](const std::string& to, const std::string& turn_kind,
-                       const std::string& turn_text, const std::string& next) {
+  const auto add = [&](const std::string& to, TurnKind turn_kind, const std::string& turn_text,
+                       const std::string& next) {
     if (!addressed.insert(to).second) return;
     OutgoingTurn turn{to, base};
     turn.message.kind = turn_kind;
     turn.message.text = turn_text;
     turn.message.next = next;
     turns.push_back(std::move(turn));
-    summary_line += " " + turn_kind + " to " + platform::ShownInMessage(to);
+    summary_line += " " + HeaderLetterOf(turn_kind) + " to " + platform::ShownInMessage(to);
   };
-  if (kind == kGoesOnKind) {
-    add(name, "P", text, name);
-    const std::string shown = WithModeLetter(text, "M");
-    for (const std::string& player : summary.players) add(player, "M", shown, name);
-  } else if (kind == kResultKind) {
-    for (const std::string& player : summary.players) add(player, "R", text, "");
+  if (sent == TurnKind::kPlay) {
+    add(name, TurnKind::kPlay, text, name);
+    const std::string shown = WithModeLetter(text, ModeLetterOf(TurnKind::kMove));
+    for (const std::string& player : summary.players) add(player, TurnKind::kMove, shown, name);
+  } else if (sent == TurnKind::kResult) {
+    for (const std::string& player : summary.players) add(player, TurnKind::kResult, text, "");
   } else {
     throw HostError("The game wrote an outgoing record of an unknown kind \"" + kind +
                     "\": " + installation.outgoingFile().string());
@@ -176,7 +177,7 @@ TurnResult StartNewGame(const Installation& installation, const GameRunOptions& 
   }
   std::vector<OutgoingTurn> turns = TurnsOf(installation, *record, local, result.summary);
   result.gameIdent = turns.empty() ? "" : turns.front().message.gameIdent;
-  result.sentKind = record->Get(kOutKind);
+  result.sentKind = TurnKindSentFor(record->Get(kOutKind));
   CommitAndDeliver(installation, turns, std::nullopt);
   result.outcome = TurnOutcome::kSent;
   return result;
@@ -199,7 +200,7 @@ TurnResult TakeWaitingTurn(const Installation& installation, const GameRunOption
   const std::string what = "game " + taken.turn.gameIdent + " move " +
                            std::to_string(taken.turn.move) + " from " +
                            platform::ShownInMessage(taken.turn.player);
-  if (taken.turn.kind == "P") {
+  if (taken.turn.kind == TurnKind::kPlay) {
     // Every player the move will go to needs an address before the move is made.
     for (const std::string& player : SummariseGameText(taken.turn.text).players) {
       if (player != local && !AddressOfPlayer(installation.settings(), player)) {
@@ -220,11 +221,13 @@ TurnResult TakeWaitingTurn(const Installation& installation, const GameRunOption
 
   result.outcome = TurnOutcome::kLeftWaiting;
   if (!record) {
-    if (taken.turn.kind != "P" && exit.ok()) {
+    if (taken.turn.kind != TurnKind::kPlay && exit.ok()) {
       History(installation.history()).Record(Direction::kReceived, taken.turn, taken.bytes);
       Maildir(installation.settings().inbox).SetFlags(taken.message, kSeenFlags);
       result.outcome = TurnOutcome::kShown;
-      result.summary = what + ": " + (taken.turn.kind == "R" ? "the result" : "the move") + " was shown";
+      result.summary = what + ": " +
+                       (taken.turn.kind == TurnKind::kResult ? "the result" : "the move") +
+                       " was shown";
     } else {
       result.summary = what + ": the game wrote nothing (" + exit.Describe() +
                        "); the turn waits in " + taken.message.path.string();
@@ -236,7 +239,7 @@ TurnResult TakeWaitingTurn(const Installation& installation, const GameRunOption
     return result;
   }
   std::vector<OutgoingTurn> turns = TurnsOf(installation, *record, local, result.summary);
-  result.sentKind = record->Get(kOutKind);
+  result.sentKind = TurnKindSentFor(record->Get(kOutKind));
   CommitAndDeliver(installation, turns,
                    AnsweredTurn{taken.message, taken.turn, taken.bytes, kAnsweredFlags});
   result.outcome = TurnOutcome::kSent;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,7 @@ struct TurnResult {
   TurnOutcome outcome = TurnOutcome::kNoTurn;
   std::string summary;     // one line for a person
   std::string gameIdent;   // the game the run was about, when known
-  std::string sentKind;    // the outgoing record's kind ("P", "R") when one was sent
+  std::optional<TurnKind> sentKind;  // play or result, as the outgoing record sent it
 };
 
 // A turn in the inbox that waits to be taken.

@@ -1,17 +1,16 @@
 #include "platform/shown_text.h"
 
-#include <cstdio>
-
 namespace platform {
 
-std::string EscapedBytes(std::string_view text) {
+std::string EscapedBytes(std::string_view text, Escaping escaping) {
+  const char* digits = escaping.lower_case_hex ? "0123456789abcdef" : "0123456789ABCDEF";
   std::string shown;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte > 126) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      shown += escape;
+    if (byte < 32 || byte > 126 || (escaping.escape_backslash && c == '\\')) {
+      shown += "\\x";
+      shown += digits[byte >> 4];
+      shown += digits[byte & 0x0F];
     } else {
       shown += c;
     }

@@ -478,7 +478,7 @@ TEST(MissingAddressTest, TurnForAPlayerWithoutAnAddressWaitsForOne) {
   const ParsedTurn parsed = ParseTurnMessage(ReadWholeFile(arrived[0]));
   ASSERT_TRUE(parsed.turn) << parsed.error;
   EXPECT_EQ(parsed.turn->from + " " + parsed.turn->to + " " + std::to_string(parsed.turn->move) +
-                " " + parsed.turn->kind + " " + parsed.turn->next,
+                " " + HeaderLetterOf(parsed.turn->kind) + " " + parsed.turn->next,
             "ann@localhost bob@example.org 1 P BOB");
 }
 

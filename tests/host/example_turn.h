@@ -16,7 +16,7 @@ inline TurnMessage ExampleTurn() {
   turn.messageId = "20261221053805.4242.9f8e7d6c@drex-host";
   turn.gameIdent = "14.03.07.88412";
   turn.move = 1;
-  turn.kind = "P";
+  turn.kind = TurnKind::kPlay;
   turn.player = "ANN";
   turn.next = "BOB";
   turn.text = std::string("2:ANN:BOB:\x81") + "ber=1 ";

@@ -44,7 +44,9 @@ struct Case {
 // Full-board cells: every cell of slot 1 + k % 4.
 Fields FullBoard() {
   Fields cells = BoardFields({});
-  for (int k = 1; k <= 80; ++k) cells[static_cast<std::size_t>(k - 1)] = std::string(1, '1' + k % 4);
+  for (int k = 1; k <= 80; ++k) {
+    cells[static_cast<std::size_t>(k - 1)] = std::string(1, static_cast<char>('1' + k % 4));
+  }
   cells[0] = "GAME=" + cells[0];
   return cells;
 }

@@ -61,7 +61,7 @@ class InboxFaultsTest : public testing::Test {
     const ParsedTurn parsed = ParseTurnMessage(good_);
     ASSERT_TRUE(parsed.turn) << parsed.error;
     turn_ = *parsed.turn;
-    ASSERT_EQ(turn_.kind, "P");
+    ASSERT_EQ(turn_.kind, TurnKind::kPlay);
     ASSERT_EQ(turn_.next, "ANN");
   }
 
@@ -82,7 +82,8 @@ class InboxFaultsTest : public testing::Test {
     for (const char* folder : {"new", "cur"}) {
       for (const fs::path& file : HostWorld::MessagesIn(world_.Inbox("BOB"), folder)) {
         const ParsedTurn parsed = ParseTurnMessage(ReadWholeFile(file));
-        held += parsed.turn ? std::to_string(parsed.turn->move) + " " + parsed.turn->kind + "\n"
+        held += parsed.turn ? std::to_string(parsed.turn->move) + " " +
+                                  HeaderLetterOf(parsed.turn->kind) + "\n"
                             : "not a turn: " + file.filename().string() + "\n";
       }
     }

@@ -114,9 +114,10 @@ Holdings HoldingsOf(const HostWorld& world) {
         const std::string to = turn.to == Address("ANN")   ? "ANN"
                                : turn.to == Address("BOB") ? "BOB"
                                                            : turn.to;
-        held.lines.insert("inbox " + who + ": " + std::to_string(turn.move) + " " + turn.kind +
-                          " " + from + "->" + to + " " + state);
-        const std::string key = who + " " + std::to_string(turn.move) + " " + turn.kind;
+        held.lines.insert("inbox " + who + ": " + std::to_string(turn.move) + " " +
+                          HeaderLetterOf(turn.kind) + " " + from + "->" + to + " " + state);
+        const std::string key =
+            who + " " + std::to_string(turn.move) + " " + HeaderLetterOf(turn.kind);
         held.texts[key] = WithoutIdent(turn.text);
         held.messages.insert(key);
         held.games.insert(turn.gameIdent);

@@ -40,8 +40,8 @@ std::string Describe(const TurnMessage& turn) {
   return "from " + Escaped(turn.from) + "\nto " + Escaped(turn.to) + "\ndate " +
          Escaped(turn.date) + "\nid " + Escaped(turn.messageId) + "\ngame " +
          Escaped(turn.gameIdent) + "\nmove " + std::to_string(turn.move) + "\nkind " +
-         Escaped(turn.kind) + "\nplayer " + Escaped(turn.player) + "\nnext " + Escaped(turn.next) +
-         "\ntext " + Escaped(turn.text) + "\n";
+         HeaderLetterOf(turn.kind) + "\nplayer " + Escaped(turn.player) + "\nnext " +
+         Escaped(turn.next) + "\ntext " + Escaped(turn.text) + "\n";
 }
 
 // `text` with its one `from` replaced by `to`; the case is wrong if `from` is not there.
@@ -259,7 +259,7 @@ std::vector<AcceptedCase> AcceptedCases() {
   const std::string raw = std::string("2:ANN:BOB:\x81") + "ber=1 ";
   const std::string encoding = "Content-Transfer-Encoding: quoted-printable\r\n";
   const auto rTurn = [](TurnMessage& t) {
-    t.kind = "R";
+    t.kind = TurnKind::kResult;
     t.next = "";
   };
   return {
@@ -282,6 +282,8 @@ std::vector<AcceptedCase> AcceptedCases() {
        Replaced(Replaced(m, encoding, "Content-Transfer-Encoding: 7BIT\r\n"), qp, raw + "\r\n"),
        ExampleTurn()},
       {"no encoding and no final line end", Replaced(Replaced(m, encoding, ""), qp, raw),
+       ExampleTurn()},
+      {"encoding named in any case", Replaced(m, "quoted-printable", "Quoted-PRINTABLE"),
        ExampleTurn()},
       {"address with a display name",
        Replaced(m, "From: ann@example.org", "From: Ann Example <ann@example.org>"), ExampleTurn()},
@@ -357,6 +359,15 @@ std::vector<RefusedCase> RefusedCases() {
        "not a kind of turn in X-Dropline-Kind: X"},
       {"sender not an address", Replaced(m, "From: ann@example.org", "From: Ann Example"),
        "not a player's address in From: Ann Example"},
+      // A quoted value: its first 40 bytes, a backslash escaped too, so that "\x41" in a header
+      // is never shown as "A".
+      {"sender with a backslash", Replaced(m, "From: ann@", "From: ann\\x41@"),
+       "not a player's address in From: ann\\x5cx41@example.org"},
+      {"long sender cut", Replaced(m, "From: ann@", "From: \xff" + std::string(44, 'a') + "@"),
+       "not a player's address in From: \\xff" + std::string(39, 'a') + "..."},
+      {"move of 40 digits shown whole",
+       Replaced(m, "Move: 1\r\n", "Move: " + std::string(40, '9') + "\r\n"),
+       "not a move number in X-Dropline-Move: " + std::string(40, '9')},
       {"length not a number", Replaced(m, "Length: 17", "Length: 17 bytes"),
        "not a length in X-Dropline-Length: 17 bytes"},
       {"cut short",
@@ -460,7 +471,7 @@ TEST(TurnMessageTest, RefusesToWriteABrokenHeader) {
       {"empty date", [](TurnMessage& t) { t.date = ""; }},
       {"date with a control byte", [](TurnMessage& t) { t.date = "Mon\x01"; }},
       {"game identifier with a line feed", [](TurnMessage& t) { t.gameIdent = "14\n"; }},
-      {"unknown kind", [](TurnMessage& t) { t.kind = "X"; }},
+      {"unknown kind", [](TurnMessage& t) { t.kind = static_cast<TurnKind>(7); }},
       {"negative move", [](TurnMessage& t) { t.move = -1; }},
       {"no player", [](TurnMessage& t) { t.player = ""; }},
       {"move without next player", [](TurnMessage& t) { t.next = ""; }},
@@ -472,7 +483,7 @@ TEST(TurnMessageTest, RefusesToWriteABrokenHeader) {
   }
   // A result needs no next player.
   TurnMessage result = ExampleTurn();
-  result.kind = "R";
+  result.kind = TurnKind::kResult;
   result.next = "";
   EXPECT_EQ(FormatTurnMessage(result).find("X-Dropline-Next"), std::string::npos);
 }

@@ -175,6 +175,28 @@ TEST_F(MaildirTest, RefusesInvalidUniqueNames) {
   EXPECT_EQ(Names("cur"), NameList{});
 }
 
+// The refusal quotes the name as a terminal shows it: control bytes escaped, a long name as its
+// head and tail.
+TEST_F(MaildirTest, RefusalQuotesTheNameReadably) {
+  struct Case {
+    std::string unique;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {std::string("x\n\0", 3), "x\\x0A\\x00"},
+      {std::string(201, 'a'), std::string(56, 'a') + "..." + std::string(61, 'a')},
+  };
+  for (const Case& c : cases) {
+    try {
+      box.Deliver(c.unique, "message");
+      ADD_FAILURE() << "delivered " << c.shown;
+    } catch (const HostError& error) {
+      EXPECT_EQ(std::string(error.what()), "not a unique name for a message in " +
+                                               box.root().string() + ": \"" + c.shown + "\"");
+    }
+  }
+}
+
 TEST_F(MaildirTest, NewUniqueNamesCanBeDelivered) {
   const std::string first = NewUniqueName();
   const std::string second = NewUniqueName();
@@ -190,7 +212,7 @@ TEST_F(MaildirTest, PythonReadsTheDeliveredTurns) {
   ASSERT_TRUE(box.Deliver("1000.M1P1R01.test", FormatTurnMessage(turn)));
 
   turn.messageId = "second@drex-host";
-  turn.kind = "M";
+  turn.kind = TurnKind::kMove;
   turn.player = "J\x94RG";
   turn.next = " BOB";
   turn.text = std::string(80, '\xdb') + ":=: end ";
@@ -199,7 +221,7 @@ TEST_F(MaildirTest, PythonReadsTheDeliveredTurns) {
   turn.messageId = "third@drex-host";
   turn.date = "Thu, 01 Jan 1970 00:00:00 +0000";
   turn.move = 12;
-  turn.kind = "R";
+  turn.kind = TurnKind::kResult;
   turn.player = std::string(25, '\xdb');
   turn.next = "";
   turn.text = "R:\t\x01\xff";

@@ -180,7 +180,8 @@ TEST_F(SendmailTest, HandsEachTurnToSendmailAsTheNetworkWouldDeliverIt) {
   const ParsedTurn reply = ParseTurnMessage(Message(2));
   ASSERT_TRUE(reply.turn) << reply.error;
   EXPECT_EQ(reply.turn->from + " " + reply.turn->to + " " + std::to_string(reply.turn->move) + " " +
-                reply.turn->kind + " " + reply.turn->player + " " + reply.turn->next,
+                HeaderLetterOf(reply.turn->kind) + " " + reply.turn->player + " " +
+                reply.turn->next,
             "bob@localhost ann@localhost 2 P BOB ANN");
 }
 
