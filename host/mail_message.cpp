@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "exchange/incoming_file.h"
 #include "host/host_error.h"
 #include "host/mime_text.h"
-#include "exchange/incoming_file.h"
 #include "platform/text.h"
 
 namespace drex_host {
@@ -59,10 +59,14 @@ void CheckPlainValue(std::string_view field, std::string_view value) {
   if (const std::string fault = PlainValueFault(field, value); !fault.empty()) Refuse(fault);
 }
 
+// The header's line "Name: value" is no longer than a header line may be; else why not.
+std::string HeaderLineFault(std::string_view name, std::string_view value) {
+  if (name.size() + 2 + value.size() <= kHeaderLineLimit) return "";
+  return std::string(name) + " is too long for a header line";
+}
+
 void AddHeader(std::string& out, std::string_view name, std::string_view value) {
-  if (name.size() + 2 + value.size() > kHeaderLineLimit) {
-    Refuse(std::string(name) + " is too long for a header line");
-  }
+  if (const std::string fault = HeaderLineFault(name, value); !fault.empty()) Refuse(fault);
   out.append(name).append(": ").append(value).append(kCrlf);
 }
 
@@ -161,9 +165,10 @@ std::string SizeFault(std::string_view bytes) {
 // "" or the error for a header read here that appears twice.
 std::string IndexHeaders(const std::vector<Header>& list, TurnHeaders& headers) {
   static constexpr std::array<std::string_view, 12> kKnown = {
-      kFromHeader, kToHeader, kDateHeader, kMessageIdHeader, kSubjectHeader,
-      kTransferEncodingHeader, kGameHeader, kMoveHeader, kKindHeader, kPlayerHeader,
-      kNextHeader, kLengthHeader};
+      kFromHeader,      kToHeader,      kDateHeader,
+      kMessageIdHeader, kSubjectHeader, kTransferEncodingHeader,
+      kGameHeader,      kMoveHeader,    kKindHeader,
+      kPlayerHeader,    kNextHeader,    kLengthHeader};
   for (const Header& header : list) {
     const auto known = std::find_if(kKnown.begin(), kKnown.end(), [&](std::string_view name) {
       return SameIgnoringAsciiCase(header.name, name);
@@ -186,7 +191,7 @@ std::string MissingHeaders(const TurnHeaders& headers, const std::string& header
   }
   if (!header_error.empty()) return header_error;
   static constexpr std::array<std::string_view, 9> kRequired = {
-      kFromHeader, kToHeader, kDateHeader, kMessageIdHeader, kSubjectHeader,
+      kFromHeader, kToHeader,   kDateHeader,   kMessageIdHeader, kSubjectHeader,
       kMoveHeader, kKindHeader, kPlayerHeader, kLengthHeader};
   for (const std::string_view name : kRequired) {
     const std::string* value = Find(headers, name);
@@ -224,6 +229,11 @@ std::string TakeAddresses(const TurnHeaders& headers, TurnMessage& turn) {
   if (id.find_first_of("<> ") != std::string::npos) {
     return std::string(kMessageIdHeader) + " holds a space or an angle bracket: " + ShownValue(id);
   }
+  // A folded header may be longer than the one line the writer writes it on.
+  if (std::string fault = HeaderLineFault(kDateHeader, turn.date); !fault.empty()) return fault;
+  if (std::string fault = HeaderLineFault(kMessageIdHeader, "<" + id + ">"); !fault.empty()) {
+    return fault;
+  }
   turn.messageId = id;
   return "";
 }
@@ -249,8 +259,8 @@ std::string TakeGameAndMove(const TurnHeaders& headers, TurnMessage& turn) {
       !ParseNumber(std::string_view(subject).substr(expected.size()),
                    std::numeric_limits<int>::max(), subjectMove) ||
       subjectMove != move) {
-    return "the " + std::string(kSubjectHeader) + " does not match the game and move: " +
-           ShownValue(subject);
+    return "the " + std::string(kSubjectHeader) +
+           " does not match the game and move: " + ShownValue(subject);
   }
   return "";
 }
@@ -336,8 +346,8 @@ std::string FormatTurnMessage(const TurnMessage& turn) {
     Refuse(std::string(kToHeader) + " is not an address: " + ShownValue(turn.to));
   }
   if (turn.messageId.find_first_of("<> ") != std::string::npos) {
-    Refuse(std::string(kMessageIdHeader) + " holds a space or an angle bracket: " +
-           ShownValue(turn.messageId));
+    Refuse(std::string(kMessageIdHeader) +
+           " holds a space or an angle bracket: " + ShownValue(turn.messageId));
   }
   if (!IsValidGameIdent(turn.gameIdent)) {
     Refuse("not a game identifier: " + ShownValue(turn.gameIdent));

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host_error.h"
 #include "example_turn.h"
+#include "host/host_error.h"
 #include "host_test_support.h"
 #include "support/case_names.h"
 
@@ -49,6 +49,14 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   const std::size_t at = text.find(from);
   if (at == std::string::npos) throw std::logic_error("not in the message: " + from);
   return text.replace(at, from.size(), to);
+}
+
+// The text as the continuation lines of a folded header: each 70 bytes on a line of its own
+// that starts with a space.
+std::string Folded(const std::string& text) {
+  std::string folded;
+  for (std::size_t at = 0; at < text.size(); at += 70) folded += "\r\n " + text.substr(at, 70);
+  return folded;
 }
 
 std::string Body(const std::string& message) {
@@ -334,11 +342,19 @@ std::vector<RefusedCase> RefusedCases() {
        "no Message-ID header"},
       {"control bytes in the Message-ID",
        Replaced(m, "9f8e7d6c@drex-host", std::string("9f\x1f\0\x7f", 5) + "@drex-host"),
-       "Message-ID holds a control or non-ASCII byte: 20261221053805.4242.9f\\x1f\\x00\\x7f@drex-host"},
+       "Message-ID holds a control or non-ASCII byte: "
+       "20261221053805.4242.9f\\x1f\\x00\\x7f@drex-host"},
       {"a space in the Message-ID", Replaced(m, "9f8e7d6c@drex-host", "9f 8e@drex-host"),
        "Message-ID holds a space or an angle bracket: 20261221053805.4242.9f 8e@drex-host"},
       {"a control byte in the Date", Replaced(m, "05:38:05", "05\x01:38:05"),
        "Date holds a control or non-ASCII byte: Mon, 21 Dec 2026 05\\x01:38:05 +0000"},
+      // Folded, so that no line of the message is too long: the writer would need one line.
+      {"a Date too long for one header line",
+       Replaced(m, "Date: Mon,", "Date: Mon," + Folded(std::string(989, 'x'))),
+       "Date is too long for a header line"},
+      {"a Message-ID too long for one header line",
+       Replaced(m, "9f8e7d6c@", "9f8e7d6c" + std::string(960, 'x') + "@"),
+       "Message-ID is too long for a header line"},
       {"no length", Replaced(m, "X-Dropline-Length: 17\r\n", ""), "no X-Dropline-Length header"},
       {"no next player", Replaced(m, "X-Dropline-Next: BOB\r\n", ""), "no X-Dropline-Next header"},
       {"reply subject", Replaced(m, "Subject: Dropline", "Subject: Re: Dropline"),
