@@ -86,7 +86,8 @@ GameRunOptions RunOptions(const ParsedArgs& parsed) {
 }
 
 // "NAME=VALUE" split at the last "=".
-std::pair<std::string, std::string> NameAndValue(const std::string& text, const std::string& option) {
+std::pair<std::string, std::string> NameAndValue(const std::string& text,
+                                                 const std::string& option) {
   const std::size_t equals = text.rfind('=');
   if (equals == std::string::npos) throw UsageError{option + " takes NAME=VALUE"};
   return {text.substr(0, equals), text.substr(equals + 1)};
@@ -122,14 +123,16 @@ MailSystem MailSystemFrom(const std::string& text) {
     }
   }
   if (parts.size() < 4 || parts.size() > 7 || parts[0].size() != 1) {
-    throw UsageError{"--add-mail-system takes KIND,PACKET,FORMAT,CODE[,PACKER[,UNPACKER[,DESCRIPTION]]]"};
+    throw UsageError{
+        "--add-mail-system takes KIND,PACKET,FORMAT,CODE[,PACKER[,UNPACKER[,DESCRIPTION]]]"};
   }
   parts.resize(7);
   if (parts[0] != "E" && parts[0] != "T") throw HostError("A mail system's kind is E or T");
   return MailSystem{parts[0][0], parts[1], parts[2], parts[3], parts[4], parts[5], parts[6]};
 }
 
-void ApplyConfigEdit(Installation& installation, const std::string& option, const std::string& value) {
+void ApplyConfigEdit(Installation& installation, const std::string& option,
+                     const std::string& value) {
   const fs::path config = installation.configFile();
   HostSettings settings = installation.settings();
   if (option == "--user") {
@@ -145,7 +148,8 @@ void ApplyConfigEdit(Installation& installation, const std::string& option, cons
     SetLastRecordOfKind(config, FaceDirectoryRecord(value));
   } else if (option == "--add-face") {
     const auto [name, base] = NameAndValue(value, option);
-    AppendConfigRecord(config, FaceRecord(PlayerNameFromUser(name, option), FaceBaseName(installation, base)));
+    AppendConfigRecord(
+        config, FaceRecord(PlayerNameFromUser(name, option), FaceBaseName(installation, base)));
   } else if (option == "--delete-face") {
     if (MarkRecordsDeleted(config, 'C', kRecordName, PlayerNameFromUser(value, option)) == 0) {
       throw HostError("No face of that name: " + value);
@@ -154,7 +158,8 @@ void ApplyConfigEdit(Installation& installation, const std::string& option, cons
     AppendConfigRecord(config, MailSystemRecord(MailSystemFrom(value)));
   } else if (option == "--delete-mail-system") {
     if (MarkRecordsDeleted(config, 'E', kPacketName, value) +
-            MarkRecordsDeleted(config, 'T', kPacketName, value) == 0) {
+            MarkRecordsDeleted(config, 'T', kPacketName, value) ==
+        0) {
       throw HostError("No mail system with that packet name: " + value);
     }
   } else if (option == "--add-player") {
@@ -189,7 +194,8 @@ void ApplyConfigEdit(Installation& installation, const std::string& option, cons
     settings.transport = Transport::kNetwork;
     settings.network = fs::absolute(value);
     const std::string local = installation.LocalUser();
-    if (local.empty()) throw HostError("No local user to register in the network folder: give --user first");
+    if (local.empty())
+      throw HostError("No local user to register in the network folder: give --user first");
     NetworkFolder(settings.network).Register(local, settings.address, settings.inbox);
     installation.SetSettings(settings);
   } else if (option == "--sendmail") {
@@ -242,7 +248,8 @@ int InitCommand(const std::vector<std::string>& args) {
   options.address = parsed.Last("--email").value_or("");
   if (const auto network = parsed.Last("--network")) options.network = fs::path(*network);
   options.sendmail = parsed.Has("--sendmail");
-  if (options.sendmail && options.network) throw UsageError{"--network and --sendmail exclude each other"};
+  if (options.sendmail && options.network)
+    throw UsageError{"--network and --sendmail exclude each other"};
   if (const auto data = parsed.Last("--data")) {
     options.data = *data;
   } else {
@@ -256,20 +263,21 @@ int InitCommand(const std::vector<std::string>& args) {
 }
 
 int ConfigCommand(const std::vector<std::string>& args) {
-  const ParsedArgs parsed = ParseArgs(
-      args,
-      {"--user", "--music", "--face-directory", "--add-face", "--delete-face", "--add-mail-system",
-       "--delete-mail-system", "--add-player", "--delete-player", "--address", "--forget-address",
-       "--email", "--network", "--inbox"},
-      {"--sendmail"});
+  const ParsedArgs parsed =
+      ParseArgs(args,
+                {"--user", "--music", "--face-directory", "--add-face", "--delete-face",
+                 "--add-mail-system", "--delete-mail-system", "--add-player", "--delete-player",
+                 "--address", "--forget-address", "--email", "--network", "--inbox"},
+                {"--sendmail"});
   Installation installation = Installation::Open(OneDirectory(parsed, "config"));
   const FileLock lock(installation.lockFile());
   for (const auto& [option, value] : parsed.options) ApplyConfigEdit(installation, option, value);
   std::cout << DescribeConfigRecords(ReadConfigRecords(installation.configFile()));
   const HostSettings& settings = installation.settings();
   std::cout << "address " << settings.address << ", "
-            << (settings.transport == Transport::kSendmail ? "by sendmail"
-                                                           : "network folder " + settings.network.string())
+            << (settings.transport == Transport::kSendmail
+                    ? "by sendmail"
+                    : "network folder " + settings.network.string())
             << ", inbox " << settings.inbox.string() << "\n";
   for (const auto& [name, address] : settings.players) {
     std::cout << "player address  " << name << " = " << address << "\n";
@@ -311,7 +319,8 @@ int SendCommand(const std::vector<std::string>& args) {
   const Installation installation = Installation::Open(OneDirectory(parsed, "send"));
   const FileLock lock(installation.lockFile());
   const DeliveryReport report = FlushOutbox(installation);
-  std::cout << "Delivered " << report.delivered << " turn" << (report.delivered == 1 ? "" : "s") << "\n";
+  std::cout << "Delivered " << report.delivered << " turn" << (report.delivered == 1 ? "" : "s")
+            << "\n";
   for (const std::string& problem : report.problems) std::cerr << "drex-host: " << problem << "\n";
   return report.problems.empty() ? kExitDone : kExitError;
 }

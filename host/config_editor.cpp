@@ -11,8 +11,8 @@
 
 #include "host/host_error.h"
 #include "platform/posix_file.h"
-#include "platform/text.h"
 #include "platform/shown_text.h"
+#include "platform/text.h"
 
 namespace drex_host {
 namespace {

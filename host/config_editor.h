@@ -30,7 +30,7 @@ ConfigRecord LocalUserRecord(std::string_view name);           // "A", name in t
 ConfigRecord MusicRecord(std::string_view setting);            // "O", text 1..25 ("ON", "OFF")
 ConfigRecord FaceDirectoryRecord(std::string_view directory);  // "P", text 1..79
 ConfigRecord FaceRecord(std::string_view name, std::string_view baseName);  // "C", "N"
-ConfigRecord PlayerRecord(std::string_view name);              // "R", "N"
+ConfigRecord PlayerRecord(std::string_view name);                           // "R", "N"
 struct MailSystem {
   char kind = 'E';  // "E" or "T"
   std::string packetName, packetFormat, mailCode, packer, unpacker, description;

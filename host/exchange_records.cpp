@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <ctime>
 
-#include "host/host_error.h"
-#include "host/host_files.h"
 #include "exchange/incoming_file.h"
 #include "exchange/outgoing_file.h"
+#include "host/host_error.h"
+#include "host/host_files.h"
 #include "platform/text.h"
 
 namespace drex_host {
@@ -37,7 +37,8 @@ void RefuseInNewGameField(std::string_view text, std::string_view what) {
                       " of a new game cannot hold \":\", which would split the game's fields");
     }
     if (byte < 0x20 || byte == 0x7F) {
-      throw HostError("The " + std::string(what) + " of a new game cannot hold a control character");
+      throw HostError("The " + std::string(what) +
+                      " of a new game cannot hold a control character");
     }
   }
 }
@@ -95,7 +96,8 @@ std::optional<FixedRecord> OutgoingWatch::WrittenRecord() const {
   if (before_ && *after == *before_ && IsMarked(file_)) return std::nullopt;
   if (after->size() < static_cast<std::size_t>(kOutgoingRecordLength)) {
     throw HostError("The game left an incomplete outgoing record (" +
-                    std::to_string(after->size()) + " of " + std::to_string(kOutgoingRecordLength) + " bytes): " + file_.string());
+                    std::to_string(after->size()) + " of " + std::to_string(kOutgoingRecordLength) +
+                    " bytes): " + file_.string());
   }
   return FixedRecord(*after, kOutgoingRecordLength);
 }

@@ -33,7 +33,8 @@ bool IsExecutableFile(const fs::path& path) {
 }
 
 // The environment of this program with these variables set to these values.
-std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& set) {
+std::vector<std::string> EnvironmentWith(
+    const std::vector<std::pair<std::string, std::string>>& set) {
   std::vector<std::string> env;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view text = *entry;
@@ -64,13 +65,15 @@ fs::path FindGame(const std::optional<fs::path>& named) {
     return self.parent_path() / kGameName;
   }
   if (const std::optional<fs::path> found = FindOnPath(kGameName)) return fs::absolute(*found);
-  throw HostError("The game (dropline) is neither beside drex-host nor on the PATH: name it with --game");
+  throw HostError(
+      "The game (dropline) is neither beside drex-host nor on the PATH: name it with --game");
 }
 
 fs::path FindGameData(const fs::path& game) {
   std::error_code error;
   const fs::path directory = fs::canonical(game, error).parent_path();
-  for (const fs::path& candidate : {directory / "play", (directory / DROPLINE_DATA_FROM_BIN).lexically_normal()}) {
+  for (const fs::path& candidate :
+       {directory / "play", (directory / DROPLINE_DATA_FROM_BIN).lexically_normal()}) {
     if (fs::is_regular_file(candidate / "BOARD.001", error)) return candidate;
   }
   throw HostError("No game data (BOARD.001) beside the game " + game.string() +

@@ -28,8 +28,8 @@ struct GameRunOptions {
 
 // How a run of the game ended.
 struct GameExit {
-  int status = 0;   // the exit status, when it exited
-  int signal = 0;   // the signal that ended it, else 0
+  int status = 0;                // the exit status, when it exited
+  int signal = 0;                // the signal that ended it, else 0
   std::string Describe() const;  // "status 3", "signal 9"
   bool ok() const { return signal == 0 && status == 0; }
 };

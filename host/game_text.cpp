@@ -34,8 +34,7 @@ GameTextSummary SummariseGameText(std::string_view text) {
 
   BoardRows board;
   ClearBoardRows(board);
-  summary.pieceCount =
-      static_cast<int>(RestoreBoardInto(fields.lines, fields.count, board).size());
+  summary.pieceCount = static_cast<int>(RestoreBoardInto(fields.lines, fields.count, board).size());
   summary.moveCount = DecimalValue(FieldOf(fields.lines, kMoveCountField));
   return summary;
 }

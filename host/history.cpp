@@ -32,11 +32,13 @@ const char* DirectionName(Direction direction) {
 }  // namespace
 
 fs::path History::FileFor(Direction direction, const TurnMessage& turn) const {
-  if (!IsValidGameIdent(turn.gameIdent)) throw HostError("Not a game identifier: " + turn.gameIdent);
+  if (!IsValidGameIdent(turn.gameIdent))
+    throw HostError("Not a game identifier: " + turn.gameIdent);
   char move[16];
   std::snprintf(move, sizeof move, "%04d", std::clamp(turn.move, 0, 9999));
   return root_ / turn.gameIdent /
-         (std::string(move) + "-" + DirectionName(direction) + "-" + IdName(turn.messageId) + ".eml");
+         (std::string(move) + "-" + DirectionName(direction) + "-" + IdName(turn.messageId) +
+          ".eml");
 }
 
 void History::Record(Direction direction, const TurnMessage& turn, std::string_view bytes) const {

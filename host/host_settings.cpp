@@ -125,8 +125,7 @@ void NetworkFolder::Register(std::string_view name, std::string_view address,
                       " is taken in the network folder by another inbox: " + link.string());
     }
   } else if (fs::exists(fs::symlink_status(link, error))) {
-    throw HostError("The network folder holds something else under the address: " +
-                    link.string());
+    throw HostError("The network folder holds something else under the address: " + link.string());
   } else {
     fs::create_symlink(target, link, error);
     if (error) ThrowFileError("Cannot make the link", link, error.value());
@@ -143,7 +142,8 @@ void NetworkFolder::Register(std::string_view name, std::string_view address,
   }
   players[std::string(name)] = std::string(address);
   std::string text;
-  for (const auto& [player, player_address] : players) text += player + " = " + player_address + "\n";
+  for (const auto& [player, player_address] : players)
+    text += player + " = " + player_address + "\n";
   WriteFileAtomically(root_ / "players", text);
 }
 

@@ -7,8 +7,8 @@
 #include "host/config_editor.h"
 #include "host/host_error.h"
 #include "host/host_files.h"
-#include "host/maildir.h"
 #include "host/mail_message.h"
+#include "host/maildir.h"
 #include "host/player_names.h"
 #include "platform/text.h"
 #include "platform/user_directories.h"
@@ -29,7 +29,8 @@ constexpr const char* kMusicOn = "ON";
 
 void CopyDataFile(const fs::path& from, const fs::path& to) {
   std::error_code error;
-  if (!fs::is_regular_file(from, error)) throw HostError("Missing game data file: " + from.string());
+  if (!fs::is_regular_file(from, error))
+    throw HostError("Missing game data file: " + from.string());
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
   if (error) ThrowFileError("Cannot copy " + from.string() + " to", to, error.value());
 }
@@ -103,7 +104,8 @@ Installation InitInstallation(const InitOptions& options) {
   }
   const fs::path drive = root / "drive";
   if (fs::exists(drive / "DREX" / "DREX-CFG.DAT", error)) {
-    throw HostError("Already holds a configuration file: " + (drive / "DREX" / "DREX-CFG.DAT").string());
+    throw HostError("Already holds a configuration file: " +
+                    (drive / "DREX" / "DREX-CFG.DAT").string());
   }
   MakeDirectories(drive / "DREX");
   MakeDirectories(drive / "PICTURES");

@@ -54,11 +54,11 @@ class Installation {
 
 struct InitOptions {
   std::filesystem::path dir;
-  std::string user;                  // the local user's player name, stored in capitals
-  std::string address;               // default: the name in lower case @localhost
+  std::string user;                              // the local user's player name, stored in capitals
+  std::string address;                           // default: the name in lower case @localhost
   std::optional<std::filesystem::path> network;  // the shared network folder
   bool sendmail = false;
-  std::filesystem::path data;        // where the pictures, faces and glyph set come from
+  std::filesystem::path data;  // where the pictures, faces and glyph set come from
 };
 
 // Makes an installation: the drive with its pictures, faces and glyph set copied from

@@ -55,16 +55,16 @@ inline constexpr std::string_view kLengthHeader = "X-Dropline-Length";
 inline constexpr std::size_t kTurnMessageLimitBytes = 64 * 1024;
 
 struct TurnMessage {
-  std::string from;       // the sender's address, local@domain
-  std::string to;         // the addressee's address
-  std::string date;       // as MessageDate writes it
-  std::string messageId;  // without the angle brackets: "local@domain"
-  std::string gameIdent;  // the game's identifier, field 4 of the text
-  int move = 0;           // the move count the text carries (field 5)
+  std::string from;                 // the sender's address, local@domain
+  std::string to;                   // the addressee's address
+  std::string date;                 // as MessageDate writes it
+  std::string messageId;            // without the angle brackets: "local@domain"
+  std::string gameIdent;            // the game's identifier, field 4 of the text
+  int move = 0;                     // the move count the text carries (field 5)
   TurnKind kind = TurnKind::kPlay;  // what the turn asks of the addressee
-  std::string player;     // the player name of the sender
-  std::string next;       // the player who moves next; empty for a result
-  std::string text;       // the game text, bytes as the game wrote them
+  std::string player;               // the player name of the sender
+  std::string next;                 // the player who moves next; empty for a result
+  std::string text;                 // the game text, bytes as the game wrote them
 };
 
 // The whole message, CRLF line ends, ready for a Maildir or for sendmail -t. A turn that would

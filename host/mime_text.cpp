@@ -126,8 +126,8 @@ std::string_view TrimmedEnd(std::string_view value) {
 
 std::string ShownValue(std::string_view value) {
   constexpr std::size_t kShownBytes = 40;
-  std::string shown = platform::EscapedBytes(
-      value.substr(0, kShownBytes), {.lower_case_hex = true, .escape_backslash = true});
+  std::string shown = platform::EscapedBytes(value.substr(0, kShownBytes),
+                                             {.lower_case_hex = true, .escape_backslash = true});
   if (value.size() > kShownBytes) shown += "...";
   return shown;
 }

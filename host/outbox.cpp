@@ -130,7 +130,8 @@ void SendWithSendmail(const std::string& bytes) {
   }
   read_end.Close();
   // A sendmail that stops reading must not kill this program with SIGPIPE.
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &previous);
   const int write_error = platform::WriteAll(write_end.get(), bytes);
@@ -230,7 +231,8 @@ void CommitAndDeliver(const Installation& installation, const std::vector<Outgoi
     turn.date = date;
     turn.messageId = "dropline." + RandomHex() + "." + std::to_string(std::time(nullptr)) + "@" +
                      DomainOf(turn.from);
-    WriteFlushed(fresh / (unique + kTurnExtension), Hex(outgoing.to) + "\n" + FormatTurnMessage(turn));
+    WriteFlushed(fresh / (unique + kTurnExtension),
+                 Hex(outgoing.to) + "\n" + FormatTurnMessage(turn));
   }
   SyncDirectory(fresh);
   // The batch is in once it has its name.
@@ -241,8 +243,9 @@ void CommitAndDeliver(const Installation& installation, const std::vector<Outgoi
 
   const DeliveryReport report = FlushOutbox(installation);
   if (!report.problems.empty()) {
-    std::string text = "Not every turn could be delivered; the outbox keeps them and the next "
-                       "drex-host command on this installation tries again:";
+    std::string text =
+        "Not every turn could be delivered; the outbox keeps them and the next "
+        "drex-host command on this installation tries again:";
     for (const std::string& problem : report.problems) text += "\n  " + problem;
     throw HostError(text);
   }

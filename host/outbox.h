@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "host/installation.h"
-#include "host/maildir.h"
 #include "host/mail_message.h"
+#include "host/maildir.h"
 
 // The turns a run collected, on their way out. A run's turns are committed together as one
 // batch (a directory of outbox/, made whole in a hidden directory and then renamed), together

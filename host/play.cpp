@@ -50,7 +50,8 @@ std::vector<std::string> SplitKeyScript(const std::string& script) {
   std::string line;
   while (std::getline(lines, line)) {
     std::string trimmed = line;
-    while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\r')) trimmed.pop_back();
+    while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\r'))
+      trimmed.pop_back();
     if (trimmed == kNextRunLine) {
       runs.emplace_back();
     } else {
@@ -94,9 +95,9 @@ int PlayWholeGame(const PlayOptions& options, std::ostream& out) {
       // Only a turn of this game takes the seat's next key script; a turn of another game that
       // waits in the same inbox is left for later.
       const std::vector<WaitingTurn> waiting = WaitingTurns(seat.installation, false, notices);
-      const bool turn_of_game = std::any_of(waiting.begin(), waiting.end(), [&](const WaitingTurn& w) {
-        return w.turn.gameIdent == game;
-      });
+      const bool turn_of_game =
+          std::any_of(waiting.begin(), waiting.end(),
+                      [&](const WaitingTurn& w) { return w.turn.gameIdent == game; });
       if (turn_of_game) {
         if (++runs > options.runLimit) {
           throw HostError("The game went on for more than " + std::to_string(options.runLimit) +

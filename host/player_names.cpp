@@ -10,7 +10,8 @@ std::string PlayerNameFromUser(std::string_view name, std::string_view option) {
   const std::string trimmed = RightTrimmed(WithoutLeadingSpaces(name));
   const std::string what = std::string(option) + " \"" + std::string(name) + "\": ";
   if (trimmed.empty()) throw HostError(what + "a player name cannot be empty");
-  if (trimmed.size() > kRecordName.width) throw HostError(what + "a player name has at most 25 characters");
+  if (trimmed.size() > kRecordName.width)
+    throw HostError(what + "a player name has at most 25 characters");
   for (const char c : trimmed) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte > 0x7E) throw HostError(what + "only printable ASCII characters");

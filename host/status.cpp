@@ -6,8 +6,8 @@
 #include "host/history.h"
 #include "host/outbox.h"
 #include "host/turns.h"
-#include "rules/game_state.h"
 #include "platform/shown_text.h"
+#include "rules/game_state.h"
 
 namespace drex_host {
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "exchange/outgoing_file.h"
 #include "host/exchange_records.h"
 #include "host/game_text.h"
 #include "host/history.h"
@@ -13,9 +14,8 @@
 #include "host/host_files.h"
 #include "host/outbox.h"
 #include "host/status.h"
-#include "exchange/outgoing_file.h"
-#include "platform/text.h"
 #include "platform/shown_text.h"
+#include "platform/text.h"
 
 namespace drex_host {
 
@@ -139,7 +139,8 @@ std::vector<WaitingTurn> WaitingTurns(const Installation& installation, bool fla
     } catch (const HostError& error) {
       refusal = error.what();
     }
-    if (refusal.empty()) refusal = RefusalOf(*parsed.turn, SummariseGameText(parsed.turn->text), local);
+    if (refusal.empty())
+      refusal = RefusalOf(*parsed.turn, SummariseGameText(parsed.turn->text), local);
     if (!refusal.empty()) {
       notices.push_back(message.path.string() + ": " + refusal +
                         (flag_rejected ? "; left in the inbox, flagged" : ""));
@@ -168,7 +169,8 @@ TurnResult StartNewGame(const Installation& installation, const GameRunOptions& 
   TurnResult result;
   result.outcome = TurnOutcome::kLeftWaiting;
   if (!record) {
-    result.summary = "The game wrote no outgoing record (" + exit.Describe() + "): no game was started";
+    result.summary =
+        "The game wrote no outgoing record (" + exit.Describe() + "): no game was started";
     return result;
   }
   if (record->Get(kOutKind) == kCancelKind) {
@@ -188,7 +190,8 @@ TurnResult TakeWaitingTurn(const Installation& installation, const GameRunOption
   const std::string local = LocalUserOf(installation);
   std::vector<WaitingTurn> waiting = WaitingTurns(installation, true, notices);
   if (!only_game.empty()) {
-    std::erase_if(waiting, [&](const WaitingTurn& turn) { return turn.turn.gameIdent != only_game; });
+    std::erase_if(waiting,
+                  [&](const WaitingTurn& turn) { return turn.turn.gameIdent != only_game; });
   }
   TurnResult result;
   if (waiting.empty()) {
@@ -212,9 +215,8 @@ TurnResult TakeWaitingTurn(const Installation& installation, const GameRunOption
     }
   }
 
-  WriteIncomingRecord(installation,
-                      TurnRecord("Dropline move " + std::to_string(taken.turn.move),
-                                 taken.turn.player, taken.turn.text));
+  WriteIncomingRecord(installation, TurnRecord("Dropline move " + std::to_string(taken.turn.move),
+                                               taken.turn.player, taken.turn.text));
   const OutgoingWatch watch(installation.outgoingFile());
   const GameExit exit = RunGameOn(installation, options);
   const std::optional<FixedRecord> record = watch.WrittenRecord();

@@ -7,8 +7,8 @@
 
 #include "host/game_runner.h"
 #include "host/installation.h"
-#include "host/maildir.h"
 #include "host/mail_message.h"
+#include "host/maildir.h"
 
 // A host run: the incoming record written, the game run, its outgoing record collected and the
 // turns it makes delivered.
@@ -23,8 +23,8 @@ enum class TurnOutcome {
 
 struct TurnResult {
   TurnOutcome outcome = TurnOutcome::kNoTurn;
-  std::string summary;     // one line for a person
-  std::string gameIdent;   // the game the run was about, when known
+  std::string summary;               // one line for a person
+  std::string gameIdent;             // the game the run was about, when known
   std::optional<TurnKind> sentKind;  // play or result, as the outgoing record sent it
 };
 

@@ -15,13 +15,13 @@
 #include "exchange/incoming_file.h"
 #include "exchange/incoming_state.h"
 #include "exchange/message_text.h"
-#include "support/text_fixture.h"
 #include "mail/board_restore.h"
 #include "platform/text.h"
 #include "rules/game_state.h"
 #include "support/game_test.h"
 #include "support/headless_session.h"
 #include "support/play_directory.h"
+#include "support/text_fixture.h"
 
 namespace {
 
@@ -54,13 +54,14 @@ Fields FullBoard() {
 std::vector<Case> Cases() {
   const Fields two = {"PLAY=2", "ANN", "Y", "BOB", "Y"};
   return {
-      {"a plain game of two", Joined(kHead + two + BoardFields({{8, 1, '1'}}) + Fields{"STOP"}),
+      {"a plain game of two",
+       Joined(kHead + two + BoardFields({{8, 1, '1'}}) + Fields{"STOP"}),
        "P",
        {"ANN", "BOB"},
        1},
       {"two GAME sections: the pieces of both are dropped",
-       Joined(kHead + two + BoardFields({{8, 1, '1'}, {8, 2, '2'}}) +
-              BoardFields({{8, 3, '1'}}) + Fields{"STOP"}),
+       Joined(kHead + two + BoardFields({{8, 1, '1'}, {8, 2, '2'}}) + BoardFields({{8, 3, '1'}}) +
+              Fields{"STOP"}),
        "P",
        {"ANN", "BOB"},
        3},
@@ -100,11 +101,14 @@ std::vector<Case> Cases() {
        "M",
        {},
        0},
-      {"MESS alone is not a MESS field", Joined(Fields{"A", "X", "MESS", "Y", "MESSAGE"}), "Y",
+      {"MESS alone is not a MESS field",
+       Joined(Fields{"A", "X", "MESS", "Y", "MESSAGE"}),
+       "Y",
        {},
        0},
       {"fields beyond the 1000th are not read",
-       Joined(Fields(995, "x") + Fields{"PLAY=1", "ANN", "Y", "GAME=1"}), "",
+       Joined(Fields(995, "x") + Fields{"PLAY=1", "ANN", "Y", "GAME=1"}),
+       "",
        {},
        0},
       {"a text longer than the text field is read as the field holds it",
@@ -113,7 +117,10 @@ std::vector<Case> Cases() {
        {"ANN", "BOB"},
        0},
       {"a GAME keyword in the move count's field: the count is read after the restore",
-       Joined(Fields{"A", "B", "C", "D", "GAME=17"} + Fields(79, "0")), "", {}, 0},
+       Joined(Fields{"A", "B", "C", "D", "GAME=17"} + Fields(79, "0")),
+       "",
+       {},
+       0},
       {"an empty text", "", "", {}, 0},
   };
 }
@@ -169,8 +176,8 @@ TEST_F(GameTextTest, TheHostReadsEveryTextAsTheGameRestoresIt) {
 }
 
 TEST_F(GameTextTest, ReadingATextLeavesTheGamesStateAsItWas) {
-  RestoreAsTheGameDoes(Joined(kHead + Fields{"PLAY=2", "ANN", "Y", "BOB", "Y"} +
-                              BoardFields({{8, 1, '1'}})));
+  RestoreAsTheGameDoes(
+      Joined(kHead + Fields{"PLAY=2", "ANN", "Y", "BOB", "Y"} + BoardFields({{8, 1, '1'}})));
   const BoardRows board = Board;
   const PlayerSlots players = PlayerTable;
   const std::vector<std::string> lines = MessageLines;

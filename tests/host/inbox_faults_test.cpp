@@ -29,7 +29,9 @@ const std::string kNewGameKeys = host_test::kNewGameOfTwo;
 const std::string kMoveKeys = host_test::MoveInColumn(1);
 
 // Every byte of a message shown, its lines kept.
-std::string Escaped(const std::string& bytes) { return host_test::Escaped(bytes, true); }
+std::string Escaped(const std::string& bytes) {
+  return host_test::Escaped(bytes, true);
+}
 
 // `text` with every `from` replaced by `to`.
 std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
@@ -173,7 +175,9 @@ const BadMessage kBadMessages[] = {
      [](const TurnMessage&, const std::string& good_bytes) {
        return "X-Padding: " + std::string(65536, 'p') + "\r\n" + good_bytes;
      },
-     [](const TurnMessage&) { return std::string("larger than a turn can be (over 65536 bytes)"); }},
+     [](const TurnMessage&) {
+       return std::string("larger than a turn can be (over 65536 bytes)");
+     }},
 };
 
 class BadMessageTest : public InboxFaultsTest, public testing::WithParamInterface<BadMessage> {

@@ -45,14 +45,10 @@ struct Step {
 // ANN starts and drops in column 1 four times; BOB answers in column 2; ANN's fourth piece
 // wins (the result carries move 6) and BOB is shown the result.
 const std::vector<Step> kSteps = {
-    {"ANN", "new", host_test::kNewGameOfTwo},
-    {"BOB", "run", host_test::MoveInColumn(2)},
-    {"ANN", "run", host_test::MoveInColumn(1)},
-    {"BOB", "run", host_test::MoveInColumn(2)},
-    {"ANN", "run", host_test::MoveInColumn(1)},
-    {"BOB", "run", host_test::MoveInColumn(2)},
-    {"ANN", "run", host_test::MoveInColumn(1)},
-    {"BOB", "run", "key Enter\nkey Enter\n"},
+    {"ANN", "new", host_test::kNewGameOfTwo},   {"BOB", "run", host_test::MoveInColumn(2)},
+    {"ANN", "run", host_test::MoveInColumn(1)}, {"BOB", "run", host_test::MoveInColumn(2)},
+    {"ANN", "run", host_test::MoveInColumn(1)}, {"BOB", "run", host_test::MoveInColumn(2)},
+    {"ANN", "run", host_test::MoveInColumn(1)}, {"BOB", "run", "key Enter\nkey Enter\n"},
 };
 
 // The turn each step sends (the last step sends none); step i + 1 takes it.

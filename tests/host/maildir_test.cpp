@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "example_turn.h"
 #include "host/host_error.h"
 #include "host/mail_message.h"
-#include "example_turn.h"
 #include "support/run_game.h"
 #include "support/temp_drive.h"
 

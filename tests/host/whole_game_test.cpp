@@ -70,7 +70,9 @@ std::string NewGameRecordAfterSetUp(const std::string& text, const std::string& 
 }
 
 // The bytes as read-maildir.py shows them: every byte outside printable ASCII, and "\", as \xNN.
-std::string Shown(std::string_view bytes) { return host_test::Escaped(std::string(bytes)); }
+std::string Shown(std::string_view bytes) {
+  return host_test::Escaped(std::string(bytes));
+}
 
 std::vector<std::string> SplitCrlf(std::string_view text) {
   std::vector<std::string> lines;
