@@ -4,20 +4,26 @@ JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Warnings stop the build only when asked (CI does: make test WERROR=ON).
 WERROR ?= OFF
-CONFIGURE = -DDROPLINE_WERROR=$(WERROR)
+# The tests are built unless a target that only plays or packages turns them off (play, package,
+# fuzz); make test turns them on again in the same BUILD.
+TESTS ?= ON
+CONFIGURE = -DDROPLINE_WERROR=$(WERROR) -DDROPLINE_TESTS=$(TESTS)
 # The build's "Entering directory" lines say nothing a reader needs.
 MAKEFLAGS += --no-print-directory
-# The build, the tests (validators of the launcher entry, its description and the manual page;
-# Python's standard mail modules read what the host stand-in sends) and the Debian package
-# (dpkg-shlibdeps). lintian only for package-check.
-PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev googletest \
-  desktop-file-utils appstream groff-base man-db dpkg-dev python3
+# What building and playing need (build-essential brings dpkg-dev, which the Debian package
+# needs too), then what the tests add: GoogleTest, the validators of the launcher entry, its
+# description and the manual pages, dpkg-buildflags, and Python, whose standard mail modules
+# read what the host stand-in sends. lintian only for package-check.
+PLAY_PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev
+TEST_PACKAGES := libgtest-dev googletest desktop-file-utils appstream groff-base man-db \
+  dpkg-dev python3
 
 .PHONY: deps install-packages build play test sanitize fuzz package package-check docs bench clean \
   format format-check
 
 deps:
-	@$(MAKE) --no-print-directory install-packages WANTED="$(PACKAGES)"
+	@$(MAKE) --no-print-directory install-packages \
+	  WANTED="$(PLAY_PACKAGES) $(if $(filter ON,$(TESTS)),$(TEST_PACKAGES))"
 
 # Installs the Debian packages in WANTED that are missing.
 install-packages:
@@ -33,9 +39,11 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CONFIGURE) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
+play: TESTS = OFF
 play: build
 	cd $(BUILD)/play && DROPLINE_DRIVE=. ../dropline
 
+test: TESTS = ON
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -52,10 +60,11 @@ sanitize: deps
 # fails, its input left in $(BUILD)-fuzz/artifacts/. Warnings never stop this build.
 FUZZ_SECONDS ?= 60
 FUZZ_BUILD = $(BUILD)-fuzz
+fuzz: TESTS = OFF
 fuzz: deps
 	@$(MAKE) --no-print-directory install-packages WANTED="clang libclang-rt-dev"
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DDROPLINE_FUZZ=ON -DDROPLINE_WERROR=OFF >/dev/null
+	  -DDROPLINE_FUZZ=ON -DDROPLINE_WERROR=OFF -DDROPLINE_TESTS=OFF >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target message_text_fuzz config_lists_fuzz \
 	  turn_message_fuzz play_directory
 	rm -rf $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/config-corpus $(FUZZ_BUILD)/turn-corpus
@@ -86,6 +95,7 @@ format-check:
 	@$(CLANG_FORMAT) --dry-run -Werror $(FORMATTED) && echo "format-check: passed"
 
 # The Debian package, BUILD/dropline_<version>_<arch>.deb (install it with apt install ./...).
+package: TESTS = OFF
 package: build
 	cd $(BUILD) && cpack -G DEB
 
