@@ -19,7 +19,7 @@ TEST_PACKAGES := libgtest-dev googletest desktop-file-utils appstream groff-base
   dpkg-dev python3
 
 .PHONY: deps install-packages build play test sanitize fuzz package package-check docs bench clean \
-  format format-check
+  format format-check uninstall
 
 deps:
 	@$(MAKE) --no-print-directory install-packages \
@@ -103,6 +103,11 @@ package: build
 package-check: package
 	@$(MAKE) --no-print-directory install-packages WANTED=lintian
 	lintian --fail-on error $(BUILD)/dropline_*.deb
+
+# Removes what `cmake --install $(BUILD) --prefix DIR` installed, as $(BUILD)/install_manifest.txt
+# lists it, and the game's own directories left empty; never the player's drive.
+uninstall:
+	cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P packaging/uninstall.cmake
 
 # The README's screenshot of the board, from a headless run.
 docs: build

@@ -17,7 +17,7 @@
 extern char** environ;
 
 #ifndef DROPLINE_DATA_FROM_BIN
-#define DROPLINE_DATA_FROM_BIN "../share/dropline"
+#define DROPLINE_DATA_FROM_BIN "../share/dropline/data"
 #endif
 
 namespace drex_host {

@@ -1,6 +1,6 @@
 # Run by CPack on the staged files before it makes the Debian package: Debian keeps the games
-# themselves in /usr/games (their data stays in /usr/share/dropline, which the game finds from
-# its own place, one directory below /usr as in bin/).
+# themselves in /usr/games (their data stays in /usr/share/dropline/data, which the game finds
+# from its own place, one directory below /usr as in bin/), and the launcher entry says so.
 set(staged ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr)
 if(NOT EXISTS ${staged}/bin/dropline)
   message(FATAL_ERROR "debian-layout: ${staged}/bin/dropline is missing")
@@ -10,3 +10,12 @@ file(RENAME ${staged}/bin/dropline ${staged}/games/dropline)
 # The host stand-in stays beside the game it runs.
 file(RENAME ${staged}/bin/drex-host ${staged}/games/drex-host)
 file(REMOVE_RECURSE ${staged}/bin)
+
+set(launcher ${staged}/share/applications/dropline.desktop)
+file(READ ${launcher} entry)
+string(FIND "${entry}" "\nExec=/usr/bin/dropline\n" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "debian-layout: ${launcher} does not start /usr/bin/dropline")
+endif()
+string(REPLACE "\nExec=/usr/bin/dropline\n" "\nExec=/usr/games/dropline\n" entry "${entry}")
+file(WRITE ${launcher} "${entry}")

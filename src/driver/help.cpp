@@ -40,7 +40,7 @@ Files:
   The drive is $DROPLINE_DRIVE; else the current directory when it holds the
   board pictures; else, for an installed game, $XDG_DATA_HOME/dropline
   (~/.local/share/dropline), made on the first run with links to the pictures
-  in <prefix>/share/dropline; the game then runs in it. On the drive:
+  in <prefix>/share/dropline/data; the game then runs in it. On the drive:
   \DREX\DREX-CFG.DAT              players, faces, mail systems, music, local user
   \DREX\DREX-IN.DAT, DREX-OUT.DAT the incoming and outgoing game of a mail turn
   \DREX\CHARS.SET                 the letters names are written in
