@@ -97,12 +97,15 @@ format-check:
 # The Debian package, BUILD/dropline_<version>_<arch>.deb (install it with apt install ./...).
 package: TESTS = OFF
 package: build
+	rm -f $(BUILD)/dropline_*.deb
 	cd $(BUILD) && cpack -G DEB
 
-# The package as lintian sees it: any error fails.
+# The package as lintian sees it, pedantic tags included: any tag fails that
+# packaging/lintian-overrides does not explain.
+package-check: TESTS = OFF
 package-check: package
 	@$(MAKE) --no-print-directory install-packages WANTED=lintian
-	lintian --fail-on error $(BUILD)/dropline_*.deb
+	lintian -I --pedantic --fail-on error,warning,info,pedantic $(BUILD)/dropline_*.deb
 
 # Removes what `cmake --install $(BUILD) --prefix DIR` installed, as $(BUILD)/install_manifest.txt
 # lists it, and the game's own directories left empty; never the player's drive.

@@ -1,6 +1,10 @@
 # Run by CPack on the staged files before it makes the Debian package: Debian keeps the games
 # themselves in /usr/games (their data stays in /usr/share/dropline/data, which the game finds
-# from its own place, one directory below /usr as in bin/), and the launcher entry says so.
+# from its own place, one directory below /usr as in bin/), and the launcher entry says so. The
+# games are stripped as Debian strips a program (dh_strip), their .comment and .note sections
+# (the compiler's version) taken out too, and lintian reads the package's overrides from
+# /usr/share/lintian/overrides/dropline. packaging/CMakeLists.txt passes CPACK_DROPLINE_STRIP and
+# CPACK_DROPLINE_LINTIAN_OVERRIDES.
 set(staged ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr)
 if(NOT EXISTS ${staged}/bin/dropline)
   message(FATAL_ERROR "debian-layout: ${staged}/bin/dropline is missing")
@@ -19,3 +23,11 @@ if(at EQUAL -1)
 endif()
 string(REPLACE "\nExec=/usr/bin/dropline\n" "\nExec=/usr/games/dropline\n" entry "${entry}")
 file(WRITE ${launcher} "${entry}")
+
+execute_process(
+  COMMAND ${CPACK_DROPLINE_STRIP} --remove-section=.comment --remove-section=.note
+          ${staged}/games/dropline ${staged}/games/drex-host
+  COMMAND_ERROR_IS_FATAL ANY)
+
+file(MAKE_DIRECTORY ${staged}/share/lintian/overrides)
+file(COPY_FILE ${CPACK_DROPLINE_LINTIAN_OVERRIDES} ${staged}/share/lintian/overrides/dropline)

@@ -88,6 +88,7 @@ std::set<std::string> InstalledFiles() {
       "bin/drex-host",
       "share/applications/dropline.desktop",
       "share/metainfo/invalid.dropline.Dropline.metainfo.xml",
+      "share/dropline/screenshots/game.png",
       "share/man/man6/dropline.6.gz",
       "share/man/man6/drex-host.6.gz",
       "share/doc/dropline/copyright",

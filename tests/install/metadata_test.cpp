@@ -140,6 +140,27 @@ TEST(DesktopMetadata, ManualPagePassesGroffAndLexgrog) {
       << Output(whatis);
 }
 
+// The two manual pages end pointing to each other, and the host's passes groff as the game's.
+TEST(DesktopMetadata, ManualPagesEndPointingToEachOther) {
+  const std::vector<std::pair<std::string, std::string>> kPages = {
+      {"dropline.6", ".BR drex-host (6)"}, {"drex-host.6", ".BR dropline (6)"}};
+  for (const auto& [page, other] : kPages) {
+    const std::vector<std::string> lines = Lines(test_support::ReadWholeFile(Packaging() / page));
+    const auto last_section = std::find_if(
+        lines.rbegin(), lines.rend(), [](const std::string& l) { return l.starts_with(".SH"); });
+    ASSERT_NE(last_section, lines.rend()) << page;
+    EXPECT_EQ(*last_section, ".SH \"SEE ALSO\"") << page;
+    EXPECT_NE(std::find(lines.rbegin(), last_section, other), last_section) << page;
+  }
+
+  fs::path groff;
+  ASSERT_TRUE(Installed("groff", "groff-base", groff));
+  const CommandRun formatted =
+      Validate(groff, {"-man", "-Tutf8", "-ww", "-z", (Packaging() / "drex-host.6").string()});
+  EXPECT_EQ(formatted.status, 0) << Output(formatted);
+  EXPECT_EQ(formatted.stdout_text + formatted.stderr_text, "") << Output(formatted);
+}
+
 // --- The manual page against --help ---
 
 // The lines of the help text after the line `heading`, up to the first empty one.
