@@ -95,17 +95,32 @@ format-check:
 	@$(CLANG_FORMAT) --dry-run -Werror $(FORMATTED) && echo "format-check: passed"
 
 # The Debian package, BUILD/dropline_<version>_<arch>.deb (install it with apt install ./...).
+# Its files' times are the last commit's (outside a git checkout, the changelog's date), so two
+# builds of one commit make the same package.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || \
+  dpkg-parsechangelog -l packaging/changelog -STimestamp)
 package: TESTS = OFF
 package: build
 	rm -f $(BUILD)/dropline_*.deb
-	cd $(BUILD) && cpack -G DEB
+	cd $(BUILD) && SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack -G DEB
 
 # The package as lintian sees it, pedantic tags included: any tag fails that
-# packaging/lintian-overrides does not explain.
+# packaging/lintian-overrides does not explain. Then the package is built again in a fresh
+# directory, of only what it holds, and must come out the same to the byte. That build is
+# configured as make play configures, with GoogleTest out of CMake's reach (a find_package of
+# it would fail the configure), so it also shows that playing and packaging never need it.
+PACKAGE_TARGETS := dropline drex-host play_directory program_icon packaging_files
+REPRO_BUILD = $(BUILD)-repro
 package-check: TESTS = OFF
 package-check: package
 	@$(MAKE) --no-print-directory install-packages WANTED=lintian
 	lintian -I --pedantic --fail-on error,warning,info,pedantic $(BUILD)/dropline_*.deb
+	rm -rf $(REPRO_BUILD)
+	cmake -S . -B $(REPRO_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CONFIGURE) \
+	  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON --no-warn-unused-cli >/dev/null
+	cmake --build $(REPRO_BUILD) -j $(JOBS) --target $(PACKAGE_TARGETS)
+	cd $(REPRO_BUILD) && SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack -G DEB >/dev/null
+	tools/ci/same-package $(BUILD)/dropline_*.deb $(REPRO_BUILD)/dropline_*.deb
 
 # Removes what `cmake --install $(BUILD) --prefix DIR` installed, as $(BUILD)/install_manifest.txt
 # lists it, and the game's own directories left empty; never the player's drive.
@@ -120,4 +135,4 @@ bench: build
 	bench/run $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz $(REPRO_BUILD)
