@@ -36,8 +36,8 @@ constexpr const char* kDrexDirectory = "DREX";
 struct ShippedPlaces {
   fs::path data;     // <prefix>/share/dropline/data
   fs::path earlier;  // <prefix>/share/dropline
-  bool installed_into_drive =
-      false;  // the drive is `earlier`: the shipped files were copied into it
+  // The drive is `earlier`: an earlier version copied the shipped files into it.
+  bool installed_into_drive = false;
 };
 
 bool LeadsNowhere(const fs::path& link) {
