@@ -21,7 +21,8 @@ endfunction()
 # them, % doubled; then each backslash doubled again, as in any string value of the file.
 function(dropline_exec_argument path out)
   if(path MATCHES "[\n\r]")
-    message(FATAL_ERROR "The launcher entry cannot name a program whose path holds a line end: ${path}")
+    message(FATAL_ERROR
+            "The launcher entry cannot name a program whose path holds a line end: ${path}")
   endif()
   set(argument "${path}")
   if(argument MATCHES "[ \t\"'\\\\><~|&;$*?#()`]")

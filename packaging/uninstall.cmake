@@ -7,9 +7,13 @@
 # The player's drive ($XDG_DATA_HOME/dropline, ~/.local/share/dropline) is never touched: the
 # install puts nothing there but the data directory, which a ~/.local install has inside it, and
 # a file of a manifest written by an earlier version, which installed the pictures into the
-# drive itself, is kept and named.
+# drive itself, is kept and named. So is a file that a Debian package owns: earlier versions'
+# `make package` left the manifest of CPack's staging install, which lists the package's paths
+# under /usr, in place of the user's.
+cmake_minimum_required(VERSION 3.25)
 if(NOT DEFINED MANIFEST)
-  message(FATAL_ERROR "Say which manifest: cmake -DMANIFEST=BUILD/install_manifest.txt -P ${CMAKE_CURRENT_LIST_FILE}")
+  message(FATAL_ERROR "Say which manifest: "
+          "cmake -DMANIFEST=BUILD/install_manifest.txt -P ${CMAKE_CURRENT_LIST_FILE}")
 endif()
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (cmake --install writes it)")
@@ -37,6 +41,29 @@ function(dropline_is_below path dir out)
 endfunction()
 
 file(STRINGS "${MANIFEST}" installed)
+
+set(owned "")
+find_program(DPKG_QUERY dpkg-query)
+if(DPKG_QUERY)
+  set(present "")
+  foreach(file IN LISTS installed)
+    if(EXISTS "${file}")
+      list(APPEND present "${file}")
+    endif()
+  endforeach()
+  if(present)
+    # "package[, package...]: path" for each file a package owns; files no package owns only
+    # make it complain on standard error.
+    execute_process(COMMAND ${DPKG_QUERY} -S ${present} OUTPUT_VARIABLE owners ERROR_QUIET
+                    RESULT_VARIABLE ignored)
+    string(REGEX MATCHALL "[^\n]+" owners "${owners}")
+    foreach(line IN LISTS owners)
+      if(NOT line MATCHES "^diversion " AND line MATCHES "^[^/]*: (/.*)$")
+        list(APPEND owned "${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+  endif()
+endif()
 set(emptied "")
 set(removed 0)
 foreach(file IN LISTS installed)
@@ -50,6 +77,10 @@ foreach(file IN LISTS installed)
       message(STATUS "Kept, on the player's drive: ${file}")
       continue()
     endif()
+  endif()
+  if("${file}" IN_LIST owned)
+    message(STATUS "Kept, a Debian package's: ${file}")
+    continue()
   endif()
   if(EXISTS "${file}" OR IS_SYMLINK "${file}")
     message(STATUS "Removing: ${file}")

@@ -357,7 +357,8 @@ TEST_F(InstalledGame, AnEarlierHomeInstallsCopiesInTheDriveBecomeLinksAndTheChan
 
 // The uninstall removes every file the manifest lists and the game's own directories, and
 // nothing of the player's drive: not the drive that a ~/.local install holds the data directory
-// in, nor a file in it that an earlier version's manifest lists.
+// in, nor a file in it that an earlier version's manifest lists. Nor a file that a Debian
+// package owns, as a stand-in dpkg-query says of one here.
 TEST_F(InstalledGame, UninstallRemovesWhatTheManifestListsButNeverThePlayersDrive) {
   HomePrefix home;
   ASSERT_NO_FATAL_FAILURE(InstallHome(home));
@@ -369,11 +370,22 @@ TEST_F(InstalledGame, UninstallRemovesWhatTheManifestListsButNeverThePlayersDriv
   const std::map<std::string, std::string> drive = DriveContents(home.drive);
   const fs::path manifest = home.dir.path() / "install_manifest.txt";
   const fs::path earlier_entry = home.drive / "BOARD.002";
-  test_support::WriteWholeFile(manifest, home.manifest + "\n" + earlier_entry.string() + "\n");
+  const fs::path packaged = home.prefix / "bin" / "packaged";
+  test_support::WriteWholeFile(packaged, "a package's file");
+  test_support::WriteWholeFile(
+      manifest, home.manifest + "\n" + earlier_entry.string() + "\n" + packaged.string() + "\n");
+  const fs::path tools = home.dir.path() / "tools";
+  fs::create_directory(tools);
+  test_support::WriteWholeFile(
+      tools / "dpkg-query",
+      "#!/bin/sh\n"
+      "shift\n"
+      "for f; do case $f in */packaged) echo \"dropline: $f\";; esac; done\n");
+  fs::permissions(tools / "dpkg-query", fs::perms::owner_all);
 
   const fs::path script = fs::path(DROPLINE_SOURCE_DIR) / "packaging" / "uninstall.cmake";
   std::map<std::string, std::string> env = home.env();
-  env["PATH"] = "/usr/bin:/bin";
+  env["PATH"] = tools.string() + ":/usr/bin:/bin";
   const CommandRun uninstall =
       RunCommand({DROPLINE_CMAKE_COMMAND, "-DMANIFEST=" + manifest.string(), "-P", script.string()},
                  env, home.dir.path(), {0, kWatchdogSeconds});
@@ -382,8 +394,11 @@ TEST_F(InstalledGame, UninstallRemovesWhatTheManifestListsButNeverThePlayersDriv
                                        "\n"),
             std::string::npos)
       << uninstall.stdout_text;
+  EXPECT_NE(uninstall.stdout_text.find("-- Kept, a Debian package's: " + packaged.string() + "\n"),
+            std::string::npos)
+      << uninstall.stdout_text;
 
-  std::set<std::string> left;
+  std::set<std::string> left = {"bin/packaged"};
   for (const auto& [file, contents] : drive) left.insert("share/dropline/" + file);
   EXPECT_EQ(FilesBelow(home.prefix), left);
   EXPECT_EQ(DriveContents(home.drive), drive);
