@@ -50,7 +50,8 @@ constexpr auto kSoundPollTime = milliseconds(5);
 // How much later a device still playing past its tones' estimated end is looked at again.
 constexpr auto kSoundLateCheck = milliseconds(500);
 
-// The BIOS keyboard buffer holds 15 keys; further keys are dropped.
+// The BIOS keyboard buffer holds 15 keys; further keys (and clicks, which wait among them) are
+// dropped.
 constexpr std::size_t kKeyBufferSize = 15;
 
 constexpr int kAudioSampleRateHz = 44100;
@@ -305,15 +306,15 @@ class SdlBackend final : public Backend {
     ShowIfDue();
   }
 
-  std::string PollKey(KeyWait wait) override {
+  Input PollInput(KeyWait wait) override {
     HandleWaitingEvents();
     if (keys_.empty() && wait == KeyWait::kUntilKey) {
       WaitUntil(std::nullopt, [this] { return !keys_.empty(); });
     }
-    if (keys_.empty()) return "";
-    std::string key = std::move(keys_.front());
+    if (keys_.empty()) return {};
+    Input input = std::move(keys_.front());
     keys_.pop_front();
-    return key;
+    return input;
   }
 
   void QueueSound(const std::vector<Note>& notes, bool background) override {
@@ -406,9 +407,10 @@ class SdlBackend final : public Backend {
     picture_->Invalidate();
   }
 
-  void AddKey(std::string key) {
-    if (keys_.size() < kKeyBufferSize) keys_.push_back(std::move(key));
+  void AddInput(Input input) {
+    if (keys_.size() < kKeyBufferSize) keys_.push_back(std::move(input));
   }
+  void AddKey(std::string key) { AddInput(Input{std::move(key), std::nullopt}); }
 
   void HandleEvent(const SDL_Event& event) {
     switch (event.type) {
@@ -426,6 +428,15 @@ class SdlBackend final : public Backend {
       }
       case SDL_TEXTINPUT:
         for (const char c : Cp437FromUtf8(event.text.text)) AddKey(std::string(1, c));
+        return;
+      case SDL_MOUSEBUTTONDOWN:
+        // Only a window that shows the picture can be clicked on it; the bars around it take
+        // no clicks.
+        if (event.button.button == SDL_BUTTON_LEFT && window_shown_) {
+          if (std::optional<Click> click = picture_->PageClick(event.button.x, event.button.y)) {
+            AddInput(Input{"", click});
+          }
+        }
         return;
       case SDL_WINDOWEVENT:
         // Only a window that shows the game's picture has one to put back.
@@ -485,7 +496,7 @@ class SdlBackend final : public Backend {
   bool window_shown_ = false;
   SteadyClock::time_point next_show_{};
   SteadyClock::duration frame_time_{};
-  std::deque<std::string> keys_;  // the keyboard buffer
+  std::deque<Input> keys_;  // the keyboard buffer, with the clicks among the keys
 };
 
 }  // namespace
