@@ -4,7 +4,8 @@
 // the falling piece, the lit winning line and the two tunes.
 
 // Moves the pointer with Left/Right from `CurrentColumn` until Enter (the column stays in
-// `CurrentColumn`) or Esc (`CurrentColumn` becomes 9999).
+// `CurrentColumn`) or Esc (`CurrentColumn` becomes 9999). A click on a column (ColumnAt) moves
+// the pointer there and is then taken as Enter; a click elsewhere does nothing.
 void ChooseColumn();
 
 inline constexpr int kEscapedColumn = 9999;

@@ -26,6 +26,11 @@ Keys:
   A, E, D           in the list of players: add, edit or delete a player
   F11, Alt+Enter    full screen on and off
 
+Mouse:
+  A click on a column, on the board or under it, moves the pointer there and
+  drops your piece, as the arrows and Enter would; a click anywhere answers a
+  box that asks for any key. Questions, names and messages take keys only.
+
 Mail play: any argument starts a mail turn for the DREX host. The game reads
 the incoming game from \DREX\DREX-IN.DAT on its drive, puts the argument in
 front of the names of its picture files, and writes the outgoing game to

@@ -12,18 +12,9 @@ constexpr int kSecondRow = 23;
 constexpr int kTextColumn = 3;
 constexpr std::size_t kLineLength = 49;
 
-}  // namespace
-
-void DrawPromptFrame() {
-  DrawLine(5, 285, 420, 332, kBlack, LineKind::FilledBox);
-  DrawLine(5, 285, 420, 332, kWhite, LineKind::Box);
-  DrawLine(4, 284, 421, 333, kLightGrey, LineKind::Box);
-  DrawLine(6, 286, 419, 331, kLightGrey, LineKind::Box);
-  DrawLine(3, 283, 422, 334, kDarkGrey, LineKind::Box);
-  DrawLine(7, 287, 418, 330, kDarkGrey, LineKind::Box);
-}
-
-std::string PromptBox(std::string_view prompt, int colour) {
+// The frame and the prompt over page 0, which is kept on page 1 first; keys typed before are
+// discarded.
+void ShowPromptBox(std::string_view prompt, int colour) {
   while (!PollKey().empty()) {
   }
   CopyPage(0, 1);
@@ -42,13 +33,38 @@ std::string PromptBox(std::string_view prompt, int colour) {
   PrintText(first, true);
   MoveCursor(kSecondRow, kTextColumn);
   PrintText(second, true);
+}
 
-  std::string key;
-  while (key.empty()) key = PollKey();
-  key = UpperCaseKey(std::move(key));
-
+// The picture put back; Esc ends the program.
+void CloseBox(const std::string& key) {
   CopyPage(1, 0);
   // The screen is deliberately left as it is: Esc here is an immediate end, not EndProgram.
   if (key == kEscKey) throw ProgramExit{0};
+}
+
+}  // namespace
+
+void DrawPromptFrame() {
+  DrawLine(5, 285, 420, 332, kBlack, LineKind::FilledBox);
+  DrawLine(5, 285, 420, 332, kWhite, LineKind::Box);
+  DrawLine(4, 284, 421, 333, kLightGrey, LineKind::Box);
+  DrawLine(6, 286, 419, 331, kLightGrey, LineKind::Box);
+  DrawLine(3, 283, 422, 334, kDarkGrey, LineKind::Box);
+  DrawLine(7, 287, 418, 330, kDarkGrey, LineKind::Box);
+}
+
+std::string PromptBox(std::string_view prompt, int colour) {
+  ShowPromptBox(prompt, colour);
+  std::string key;
+  while (key.empty()) key = PollKey();
+  key = UpperCaseKey(std::move(key));
+  CloseBox(key);
   return key;
+}
+
+void AnyKeyBox(std::string_view prompt, int colour) {
+  ShowPromptBox(prompt, colour);
+  Input input;
+  while (input.empty()) input = PollInput();
+  CloseBox(input.key);
 }

@@ -38,6 +38,14 @@ class Script {
   Script& Key(const std::string& name) { return Line("key " + name); }
   Script& Type(const std::string& text) { return Line("type " + text); }
   Script& Shot(const std::string& path) { return Line("shot " + path); }
+  Script& Click(ScreenPoint at) {
+    return Line("click " + std::to_string(at.x) + " " + std::to_string(at.y));
+  }
+  // A click on the column, at `at` within it; the pointer moves there.
+  Script& ClickDrop(int column, ScreenPoint at) {
+    pointer_ = column;
+    return Click(at);
+  }
   // Two to four players, answered at the first question, then their names.
   Script& Players(const std::vector<std::string>& names) {
     Key(names.size() == 2 ? "Enter" : std::to_string(names.size()));
@@ -270,6 +278,57 @@ TEST_F(LocalPlay, TheEightiethPieceThatCompletesALineWins) {
   EXPECT_EQ(test_support::TextAt(page, 22, 3, 44), "Game over, player 2 won.  Another Go (Y/N)");
   for (int column = 4; column <= 8; ++column) EXPECT_EQ(CellColour(page, 1, column), kWhite);
   EXPECT_EQ(CellColour(page, 1, 3), kLightRed);
+}
+
+// The same game played with the keys and with clicks: clicks on holes and in the pointer strip
+// drop where Right, Left and Enter do, a click on a full column is Enter on it, and clicks at
+// the questions, in the name field and off the columns change nothing and never reach the
+// chooser later. The screens mid-game and at the end are the same, pixel for pixel, and the
+// tunes too.
+TEST_F(LocalPlay, AGameWonWithClicksLooksAndSoundsAsWithTheKeys) {
+  // Column 5 filled by both players in turn; player 1 tries it again, then wins in column 1.
+  const std::vector<int> moves = {5, 5, 5, 5, 5, 5, 5, 5, 5, 1, 2, 1, 2, 1, 2, 1};
+  const std::string keyed_mid = ShotPath("keyed-mid");
+  const std::string keyed_end = ShotPath("keyed-end");
+  Script keyed;
+  keyed.Players({"ANNA", "BORIS"});
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    if (i == 8) keyed.Shot(keyed_mid);
+    keyed.Drop(moves[i]);
+  }
+  keyed.Shot(keyed_end).Key("n");
+
+  const std::string clicked_mid = ShotPath("clicked-mid");
+  const std::string clicked_end = ShotPath("clicked-end");
+  Script clicked;
+  // A click at the count question and one in the name field, over column 2 of the strip.
+  clicked.Click({80, 330}).Key("Enter").Type("AN").Click({80, 330}).Type("NA").Key("Enter");
+  clicked.Type("BORIS").Key("Enter");
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    const int column = moves[i];
+    if (i == 8) clicked.Shot(clicked_mid);
+    if (i == 3) clicked.Click({500, 120}).Click({44, 200});  // the panel, beside column 1
+    // Alternately a hole of the column, a row that goes round, and its pointer cell.
+    const int row = static_cast<int>(i % 8) + 1;
+    clicked.ClickDrop(column, i % 2 == 0 ? CellCentre(row, column)
+                                         : ScreenPoint{PointerRight(column) - 1, kPointerBottom});
+  }
+  clicked.Shot(clicked_end).Click({300, 300}).Key("n");
+
+  const auto keyed_run = test_support::RunGame(play_.path(), keyed.text(), {});
+  ASSERT_EQ(keyed_run.status, 0) << keyed_run.stderr_text;
+  const auto clicked_run = test_support::RunGame(play_.path(), clicked.text(), {});
+  ASSERT_EQ(clicked_run.status, 0) << clicked_run.stderr_text;
+
+  const platform::Page end = ReadShot(keyed_end);
+  for (int row = 5; row <= 8; ++row) EXPECT_EQ(CellColour(end, row, 1), kWhite) << "row " << row;
+  EXPECT_EQ(test_support::TextAt(end, 22, 3, 44), "Game over, player 1 won.  Another Go (Y/N)");
+  EXPECT_TRUE(test_support::PagesEqual(end, ReadShot(clicked_end)));
+  const platform::Page mid = ReadShot(keyed_mid);
+  EXPECT_EQ(CellColour(mid, 1, 5), kYellow);
+  EXPECT_TRUE(test_support::PagesEqual(mid, ReadShot(clicked_mid)));
+  EXPECT_EQ(keyed_run.sound_log, kWinTuneLog);
+  EXPECT_EQ(clicked_run.sound_log, keyed_run.sound_log);
 }
 
 TEST(LocalPlayFaults, AMissingPictureEndsTheRunNamingTheFile) {
