@@ -2,9 +2,11 @@
 
 #include "board/board_screen.h"
 #include "driver/all_state.h"
+#include "driver/help.h"
 #include "local/local_play.h"
 #include "mail/mail_play.h"
 #include "platform/clock.h"
+#include "platform/help_page.h"
 #include "platform/text.h"
 #include "rules/game_state.h"
 #include "rules/random.h"
@@ -22,6 +24,7 @@ void StartUp(const std::string& commandLine) {
   // MessageLines 0..1000, TitleText, the key strings, Board, PlayerTable, WinCol and WinRow:
   // every shared variable at its start-up value.
   ResetSharedState();
+  platform::SetHelpText(HelpText());
   CommandLineText = commandLine;
   SeedRandom(SecondsSinceMidnight());
 

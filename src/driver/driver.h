@@ -8,6 +8,6 @@
 // leading blanks removed, letters a-z in capitals.
 std::string CommandLineTextFrom(int argc, const char* const argv[]);
 
-// Creates the shared state, sets up the board screen and goes over to local play (empty
-// command-line text) or mail play. Never returns.
+// Creates the shared state, gives F1 the text of --help, sets up the board screen and goes over
+// to local play (empty command-line text) or mail play. Never returns.
 [[noreturn]] void StartUp(const std::string& commandLine);

@@ -8,7 +8,7 @@ std::string HelpText() {
   return R"(Usage: dropline              play at this keyboard
        dropline --help       show this text
        dropline --version    show the version
-       dropline PREFIX       take one mail turn (the DREX host starts the game so)
+       dropline PREFIX       take one mail turn (as the DREX host starts it)
 
 Dropline is four-in-a-row for two to four players. Drop pieces into a standing
 board of 8 rows and 10 columns; a piece falls to the lowest free hole. Four or
@@ -25,6 +25,7 @@ Keys:
   PgUp, PgDn        turn the list's page (ten entries a page)
   A, E, D           in the list of players: add, edit or delete a player
   F11, Alt+Enter    full screen on and off
+  F1                this help over the game; Esc or F1 goes back to it
 
 Mouse:
   A click on a column, on the board or under it, moves the pointer there and
@@ -46,7 +47,7 @@ Files:
   board pictures; else, for an installed game, $XDG_DATA_HOME/dropline
   (~/.local/share/dropline), made on the first run with links to the pictures
   in <prefix>/share/dropline; the game then runs in it. On the drive:
-  \DREX\DREX-CFG.DAT              players, faces, mail systems, music, local user
+  \DREX\DREX-CFG.DAT              players, faces, mail systems, music, your name
   \DREX\DREX-IN.DAT, DREX-OUT.DAT the incoming and outgoing game of a mail turn
   \DREX\CHARS.SET                 the letters names are written in
   In the current directory (in mail play: under PREFIX):

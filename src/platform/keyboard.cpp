@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/ega_screen.h"
+#include "platform/help_page.h"
 #include "platform/interrupts.h"
 #include "platform/program.h"
 #include "platform/text.h"
@@ -39,6 +40,8 @@ Input PollInput() {
   Input input = platform::ActiveBackend().PollInput(waiting ? platform::KeyWait::kUntilKey
                                                             : platform::KeyWait::kNone);
   platform::EndRunIfInterrupted();
+  // F1 is the help's: the poll found nothing, and the screen the program drew is back.
+  if (input.key == platform::ExtendedKey(platform::kScanF1) && platform::ShowHelp()) input = {};
   if (input.empty()) {
     empty_at = generation;
   } else {

@@ -22,6 +22,8 @@ inline constexpr std::string_view kTabKey{&kTabCode, 1};
 // empties the keyboard neither shows a half-drawn screen nor waits. A poll that finds no key
 // again, with nothing drawn in between, is a wait for a person: it presents page 0 and sleeps
 // until something happens (a key, or an event of the window), as long as that takes.
+// F1 shows the help (help_page.h) when the program has given one: the poll then finds nothing,
+// and the screen is as it was.
 // A click answers nothing here: it is dropped, and the poll looks once more, without waiting,
 // for a key behind it.
 std::string PollKey();
@@ -56,6 +58,7 @@ void ResetKeyboardPolling();
 
 // clang-format off
 // Scan codes of the PC keyboard's extended keys: the second character of their key strings.
+inline constexpr char kScanF1    = 59;
 inline constexpr char kScanHome  = 71;
 inline constexpr char kScanUp    = 72;
 inline constexpr char kScanPgUp  = 73;

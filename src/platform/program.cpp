@@ -9,6 +9,7 @@
 
 #include "platform/dos_drive.h"
 #include "platform/ega_screen.h"
+#include "platform/help_page.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/music_parser.h"
@@ -69,6 +70,7 @@ void UseBackend(std::unique_ptr<Backend> backend) {
 void ResetPlatformState() {
   Screen() = EgaScreen{};
   Music().Reset();
+  ResetHelpState();
   ResetPresentation();
   try {
     RecordFile::CloseAll();

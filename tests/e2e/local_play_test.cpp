@@ -331,6 +331,57 @@ TEST_F(LocalPlay, AGameWonWithClicksLooksAndSoundsAsWithTheKeys) {
   EXPECT_EQ(clicked_run.sound_log, keyed_run.sound_log);
 }
 
+// F1 at the count question, in the chooser and at "Another Go" shows the help over the screen;
+// leaving it puts back the very screen it covered, and the game goes on as if F1 had never been
+// pressed: Esc in the help ends nothing.
+TEST_F(LocalPlay, F1ShowsTheHelpAndTheGameGoesOnAsIfNothingHappened) {
+  struct Pause {
+    std::string before, after;
+  };
+  const Pause count{ShotPath("count-before"), ShotPath("count-after")};
+  const Pause chooser{ShotPath("chooser-before"), ShotPath("chooser-after")};
+  const Pause again{ShotPath("again-before"), ShotPath("again-after")};
+  const std::string help = ShotPath("help");
+  const std::string help_turned = ShotPath("help-turned");
+  const std::string plain_end = ShotPath("plain-end");
+  const std::vector<int> moves = {3, 4, 3, 4, 3, 4, 3};
+
+  Script plain;
+  plain.Players({"ANNA", "BORIS"});
+  for (int column : moves) plain.Drop(column);
+  plain.Shot(plain_end).Key("n");
+
+  Script script;
+  script.Shot(count.before).Key("F1").Shot(help).Key("Enter").Shot(help_turned).Key("Esc");
+  script.Shot(count.after).Players({"ANNA", "BORIS"});
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    if (i == 3) script.Shot(chooser.before).Key("F1").Key("F1").Shot(chooser.after);
+    script.Drop(moves[i]);
+  }
+  script.Shot(again.before).Key("F1").Click({320, 175}).Key("F1").Shot(again.after).Key("n");
+
+  const auto plain_run = test_support::RunGame(play_.path(), plain.text(), {});
+  ASSERT_EQ(plain_run.status, 0) << plain_run.stderr_text;
+  const auto run = test_support::RunGame(play_.path(), script.text(), {});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(run.sound_log, plain_run.sound_log);
+
+  platform::Page after_all{};
+  for (const Pause& pause : {count, chooser, again}) {
+    SCOPED_TRACE(pause.before);
+    after_all = ReadShot(pause.after);
+    EXPECT_TRUE(test_support::PagesEqual(ReadShot(pause.before), after_all));
+  }
+  const platform::Page end = ReadShot(plain_end);
+  EXPECT_EQ(test_support::TextAt(end, 22, 3, 44), "Game over, player 1 won.  Another Go (Y/N)");
+  EXPECT_TRUE(test_support::PagesEqual(end, after_all));
+
+  const platform::Page page = ReadShot(help);
+  EXPECT_EQ(test_support::TextAt(page, 1, 1, 15), "Usage: dropline");
+  EXPECT_TRUE(test_support::PageMatchesGolden("help-page-1", page));
+  EXPECT_EQ(test_support::TextAt(ReadShot(help_turned), 25, 1, 12), "Page 2 of 4.");
+}
+
 TEST(LocalPlayFaults, AMissingPictureEndsTheRunNamingTheFile) {
   test_support::PlayDirectory play;
   std::filesystem::remove(play / "BOARD.002");

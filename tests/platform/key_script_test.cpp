@@ -92,15 +92,15 @@ TEST(KeyScriptParse, NamesCharactersAndTypedText) {
   const std::string script =
       "key Enter\nkey esc\nkey BACKSPACE\nkey Tab\nkey Space\nkey  \n"
       "key Home\nkey Up\nkey PgUp\nkey Left\nkey Right\nkey End\nkey Down\nkey pgdn\n"
-      "key Ins\nkey Del\n"
+      "key Ins\nkey Del\nkey f1\n"
       "key y\nkey E\nkey 2\nkey #\n"
       "type Hi, Bo \n";
   const std::vector<std::string> expected = {
       "\r",         "\x1b",       "\b",         "\t",         " ",          " ",
       Extended(71), Extended(72), Extended(73), Extended(75), Extended(77), Extended(79),
-      Extended(80), Extended(81), Extended(82), Extended(83), "y",          "E",
-      "2",          "#",          "H",          "i",          ",",          " ",
-      "B",          "o",          " "};
+      Extended(80), Extended(81), Extended(82), Extended(83), Extended(59), "y",
+      "E",          "2",          "#",          "H",          "i",          ",",
+      " ",          "B",          "o",          " "};
   EXPECT_EQ(KeysOf(script), expected);
 }
 
@@ -133,7 +133,7 @@ TEST(KeyScriptParse, BadLinesNameTheFileAndLine) {
       {"key a\n\njump 3\n", "Bad key script line 3: unknown command \"jump\""},
       {"key Foo\n", "Bad key script line 1: unknown key name \"Foo\""},
       {"# x\nkey\n", "Bad key script line 2: unknown key name \"\""},
-      {"ahead F1\n", "Bad key script line 1: unknown key name \"F1\""},
+      {"ahead F2\n", "Bad key script line 1: unknown key name \"F2\""},
       {"shot   \n", "Bad key script line 1: shot needs a file name"},
       {"keys a\n", "Bad key script line 1: unknown command \"keys\""},
       {"click 640 10\n", "Bad key script line 1: " + kClickNeeds + "\"640 10\""},

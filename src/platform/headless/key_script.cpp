@@ -25,13 +25,14 @@ struct NamedKey {
 };
 
 // Ordinary keys by their character; extended keys as NUL + the PC keyboard's scan code.
-const std::array<NamedKey, 15>& NamedKeys() {
-  static const std::array<NamedKey, 15> keys = {{
+const std::array<NamedKey, 16>& NamedKeys() {
+  static const std::array<NamedKey, 16> keys = {{
       {"Enter", std::string(kEnterKey)},
       {"Esc", std::string(kEscKey)},
       {"Backspace", std::string(kBackspaceKey)},
       {"Tab", std::string(kTabKey)},
       {"Space", " "},
+      {"F1", ExtendedKey(kScanF1)},
       {"Home", ExtendedKey(kScanHome)},
       {"Up", ExtendedKey(kScanUp)},
       {"PgUp", ExtendedKey(kScanPgUp)},

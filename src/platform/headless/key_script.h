@@ -13,8 +13,8 @@
 
 // The key script of a headless run: what a typist would press, and when to take screenshots.
 //
-//   key NAME     one key: Enter, Esc, Backspace, Tab, Space, Left, Right, Up, Down, Home, End,
-//                PgUp, PgDn, Ins, Del (any case), or one character as it stands ("key y")
+//   key NAME     one key: Enter, Esc, Backspace, Tab, Space, F1, Left, Right, Up, Down, Home,
+//                End, PgUp, PgDn, Ins, Del (any case), or one character as it stands ("key y")
 //   type TEXT    each character of the rest of the line, spaces included, one key at a time
 //   ahead NAME   a key typed ahead: already waiting in the buffer when the script reaches it
 //   click X Y    a press of the left mouse button at pixel (X, Y) of the screen (0..639,
