@@ -55,6 +55,7 @@ class FirstFrameBackend : public platform::Backend {
   platform::ClockReading ReadClock() override { return inner_->ReadClock(); }
   void HoldFrame() override { inner_->HoldFrame(); }
   void Pause(double seconds) override { inner_->Pause(seconds); }
+  void SetTitle(const std::string& title) override { inner_->SetTitle(title); }
   void Shutdown() override { inner_->Shutdown(); }
 
  private:

@@ -62,6 +62,7 @@ Environment:
                             where the clock of such a run starts
   DROPLINE_SCREENSHOT=FILE  save the screen as a PNG when the run ends
   DROPLINE_SOUND_LOG=FILE   append every tune played to FILE
+  DROPLINE_TITLE_LOG=FILE   append every new title of the window to FILE
   XDG_DATA_HOME             where an installed game makes its drive
 
 Exit status: 0 after a normal end; 1 after a fault, which the message names;

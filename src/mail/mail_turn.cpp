@@ -11,6 +11,7 @@
 #include "platform/colours.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+#include "platform/window_title.h"
 #include "rules/game_state.h"
 #include "rules/rules.h"
 #include "widgets/prompt_box.h"
@@ -18,10 +19,12 @@
 namespace {
 
 void ShowReportedMove(const std::string& sender) {
+  ShowInTitle("mail turn: " + sender + "'s move shown");
   AnyKeyBox(sender + " made this move, press any key", kYellow);
 }
 
 void ShowResult(const std::string& sender) {
+  ShowInTitle("mail turn: the result");
   if (PieceCount == kBoardCells) {
     // A full board may also have been won with its last piece; the text says either. Its first
     // part is 50 characters, so the box's second line starts with a blank and the name.
@@ -38,6 +41,7 @@ void ShowResult(const std::string& sender) {
 // chooser or a full column ends the run with nothing written.
 void MakeMove() {
   ReadLocalUserName();
+  ShowInTitle("mail turn: " + RightTrimmed(LocalUserName) + "'s move");
   AnyKeyBox(RightTrimmed(LocalUserName) + " please make your move.", kYellow);
   ShowTurnMarker();
   CurrentColumn = 1;

@@ -54,6 +54,9 @@ class Backend {
   // Lets the clock run on by `seconds` while the picture just presented stays on screen; keys
   // that arrive meanwhile wait in the buffer. Wakes once, at the end.
   virtual void Pause(double seconds) = 0;
+  // Gives the window this title (UTF-8). Called only when the title changes; a window starts
+  // out as kProgramTitle (window_title.h).
+  virtual void SetTitle(const std::string& title) = 0;
   // The end of the run: stop sound, close the window.
   virtual void Shutdown() = 0;
 };

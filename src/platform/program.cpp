@@ -15,6 +15,7 @@
 #include "platform/music_parser.h"
 #include "platform/record_file.h"
 #include "platform/shown_text.h"
+#include "platform/window_title.h"
 
 namespace platform {
 namespace {
@@ -82,6 +83,7 @@ void ResetPlatformState() {
 
 void ResetPresentation() {
   PresentedGeneration().reset();
+  ResetWindowTitle();
   ResetKeyboardPolling();
 }
 

@@ -55,6 +55,7 @@ class WatchingBackend final : public platform::Backend {
   platform::ClockReading ReadClock() override { return test_support::FixedClock(); }
   void HoldFrame() override {}
   void Pause(double) override {}
+  void SetTitle(const std::string&) override {}
   void Shutdown() override {}
 
  private:

@@ -329,6 +329,34 @@ TEST_F(LocalPlay, AGameWonWithClicksLooksAndSoundsAsWithTheKeys) {
   EXPECT_TRUE(test_support::PagesEqual(mid, ReadShot(clicked_mid)));
   EXPECT_EQ(keyed_run.sound_log, kWinTuneLog);
   EXPECT_EQ(clicked_run.sound_log, keyed_run.sound_log);
+  // The players take turns, ANNA twice in a row after the full column; one title for that.
+  std::string titles;
+  for (int turn = 0; turn < 15; ++turn) {
+    titles += turn % 2 == 0 ? "Dropline - ANNA's turn\n" : "Dropline - BORIS's turn\n";
+  }
+  EXPECT_EQ(keyed_run.title_log, titles + "Dropline\n");
+  EXPECT_EQ(clicked_run.title_log, keyed_run.title_log);
+}
+
+// The window's title names whose turn it is, the name trimmed (blanks inside kept), and goes back
+// to "Dropline" when a game ends; the questions before the first turn keep it.
+TEST_F(LocalPlay, TheTitleNamesWhoseTurnItIs) {
+  Script script;
+  script.Players({"ANNA", "BO B", "CARL   "});
+  script.Drop(1).Drop(2).Drop(3).Key("Esc").Key("y");
+  script.NewGame().Players({"DORA", "EVE"}).Drop(4).Key("Esc").Key("n");
+
+  const auto run = test_support::RunGame(play_.path(), script.text(), {});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(run.title_log,
+            "Dropline - ANNA's turn\n"
+            "Dropline - BO B's turn\n"
+            "Dropline - CARL's turn\n"
+            "Dropline - ANNA's turn\n"
+            "Dropline\n"
+            "Dropline - DORA's turn\n"
+            "Dropline - EVE's turn\n"
+            "Dropline\n");
 }
 
 // F1 at the count question, in the chooser and at "Another Go" shows the help over the screen;

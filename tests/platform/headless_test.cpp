@@ -64,6 +64,7 @@ class CountingBackend final : public platform::Backend {
   }
   void HoldFrame() override { ++log_.holds; }
   void Pause(double seconds) override { log_.pauses.push_back(seconds); }
+  void SetTitle(const std::string&) override {}
   void Shutdown() override { ++log_.shutdowns; }
 
  private:

@@ -207,6 +207,7 @@ class RecordingBackend : public platform::Backend {
   platform::ClockReading ReadClock() override { return {}; }
   void HoldFrame() override {}
   void Pause(double) override {}
+  void SetTitle(const std::string&) override {}
   void Shutdown() override {}
 
  private:

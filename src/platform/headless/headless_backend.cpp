@@ -72,6 +72,7 @@ class HeadlessBackend final : public Backend {
   ClockReading ReadClock() override { return clock_.Read(); }
   void HoldFrame() override {}
   void Pause(double seconds) override { clock_.Advance(seconds); }
+  void SetTitle(const std::string&) override {}
   void Shutdown() override {}
 
  private:

@@ -19,17 +19,18 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/errors.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/posix_file.h"
 #include "platform/sdl/compose_cache.h"
-#include "platform/sdl/cp437.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/square_wave.h"
 #include "platform/sdl/unique_surface.h"
 #include "platform/sdl/window_picture.h"
 #include "platform/window_icon.h"
+#include "platform/window_title.h"
 
 namespace platform {
 namespace {
@@ -37,7 +38,6 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr const char* kWindowTitle = "Dropline";
 constexpr int kDefaultWindowWidth = 1280;
 constexpr int kDefaultWindowHeight = 960;
 // A new window takes at most this share of the usable desktop.
@@ -286,11 +286,12 @@ class SdlBackend final : public Backend {
   SdlBackend() : library_(std::make_unique<SdlLibrary>()) {
     // The window's own surface is drawn into directly, never through a renderer's texture.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    SDL_SetHint(SDL_HINT_APP_NAME, kWindowTitle);
+    const std::string title(kProgramTitle);
+    SDL_SetHint(SDL_HINT_APP_NAME, title.c_str());
     const auto [width, height] = InitialWindowSize();
     // Hidden until the program shows its first complete picture: nobody sees a black window or
     // a half-drawn one.
-    window_.reset(SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
     if (!window_) ThrowNoWindow();
     ShowWindowIcon(window_.get());
@@ -337,6 +338,10 @@ class SdlBackend final : public Backend {
   void Pause(double seconds) override {
     ShowAndSleep(std::chrono::duration_cast<SteadyClock::duration>(
         std::chrono::duration<double>(std::max(0.0, seconds))));
+  }
+
+  void SetTitle(const std::string& title) override {
+    if (window_) SDL_SetWindowTitle(window_.get(), title.c_str());
   }
 
   void Shutdown() override {
