@@ -96,6 +96,7 @@ void HighlightWin() {
 }
 
 void PlayTune(int n) {
+  if (TunesMuted) return;
   if (CommandLineText.empty()) {
     MusicSetting = "ON";
   } else {

@@ -26,5 +26,7 @@ inline constexpr int kFullBoardTune = 2;
 extern const char* const kWinMusic;
 extern const char* const kFullBoardMusic;
 
-// Tune kWinTune or kFullBoardTune in the background when music is on; any other n plays nothing.
+// Tune kWinTune or kFullBoardTune in the background when music is on: always in local play, in
+// mail play when the configuration's music option says ON. Nothing when `TunesMuted`, and any
+// other n plays nothing.
 void PlayTune(int n);

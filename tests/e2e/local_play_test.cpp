@@ -75,6 +75,12 @@ class Script {
 using test_support::kFullBoardTuneLog;
 using test_support::kWinTuneLog;
 
+// 80 moves of two players that fill the board without four in a line anywhere.
+const std::vector<int> kFullBoardMoves = {
+    1, 2, 2, 7, 4, 6,  6, 5, 1, 9,  9, 4, 8,  8, 7, 10, 5, 10, 3, 1, 7,  10, 4,  6, 8, 3, 9,
+    3, 4, 5, 1, 3, 6,  5, 7, 9, 10, 8, 2, 10, 9, 9, 8,  7, 3,  7, 4, 10, 2,  2,  5, 6, 8, 4,
+    6, 2, 3, 5, 1, 10, 6, 7, 4, 5,  3, 9, 8,  2, 1, 8,  4, 5,  6, 9, 7,  3,  10, 1, 2, 1};
+
 class LocalPlay : public testing::Test {
  protected:
   test_support::PlayDirectory play_;
@@ -160,11 +166,7 @@ TEST_F(LocalPlay, EscAtAQuestionEndsAtOnceWithoutClearingTheScreen) {
 }
 
 TEST_F(LocalPlay, AFullBoardPlaysTuneTwoAndTheNextGameAsksEverythingAgain) {
-  // 80 moves of two players that fill the board without four in a line anywhere.
-  const std::vector<int> moves = {1, 2,  2, 7, 4, 6, 6, 5,  1, 9, 9, 4, 8, 8, 7, 10, 5,  10, 3, 1,
-                                  7, 10, 4, 6, 8, 3, 9, 3,  4, 5, 1, 3, 6, 5, 7, 9,  10, 8,  2, 10,
-                                  9, 9,  8, 7, 3, 7, 4, 10, 2, 2, 5, 6, 8, 4, 6, 2,  3,  5,  1, 10,
-                                  6, 7,  4, 5, 3, 9, 8, 2,  1, 8, 4, 5, 6, 9, 7, 3,  10, 1,  2, 1};
+  const std::vector<int>& moves = kFullBoardMoves;
   const std::vector<std::string> final_board = {"2121211221", "2211212122", "1212212122",
                                                 "1211122112", "1121211221", "2121221112",
                                                 "1122111212", "1211222122"};
@@ -357,6 +359,20 @@ TEST_F(LocalPlay, TheTitleNamesWhoseTurnItIs) {
             "Dropline - DORA's turn\n"
             "Dropline - EVE's turn\n"
             "Dropline\n");
+}
+
+// --mute silences the tunes of local play, which otherwise always sound: a full board's, then a
+// win's, and nothing reaches the sound log.
+TEST_F(LocalPlay, MuteSilencesTheTunes) {
+  Script script;
+  script.Players({"ANNA", "BORIS"});
+  for (int column : kFullBoardMoves) script.Drop(column);
+  script.Key("y").NewGame().Players({"CARL", "DORA"});
+  for (int column : {5, 6, 5, 6, 5, 6, 5}) script.Drop(column);
+  script.Key("n");
+  const auto run = test_support::RunGame(play_.path(), script.text(), {}, {"--mute"});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(run.sound_log, "");
 }
 
 // F1 at the count question, in the chooser and at "Another Go" shows the help over the screen;

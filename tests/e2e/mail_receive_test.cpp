@@ -336,6 +336,25 @@ INSTANTIATE_TEST_SUITE_P(MailReceive, NotAPlayer,
                                          OutgoingCase{"a longer outgoing file", true}),
                          test_support::NameFromWhat());
 
+// --mute before the prefix silences the win's tune that the configuration's music option asks
+// for; the turn is the same otherwise.
+TEST_F(MailReceive, MuteSilencesTheTunesOfAMailTurn) {
+  Receive("ANN", TwoPlayerGame("R", kWonBoard));
+  Configure({OptionRecord("MUSIC ON"), LocalUserRecord("BOB")});
+  const std::string muted_shot = ShotPath("muted");
+  const std::string sounding_shot = ShotPath("sounding");
+  const std::string keys = "key Enter\nshot ";
+  const auto muted = test_support::RunGame(play_.path(), keys + muted_shot + "\nkey Enter\n", {},
+                                           {"--mute", "./"}, {.timeout_seconds = 30});
+  ASSERT_EQ(muted.status, 0) << muted.stderr_text;
+  EXPECT_EQ(muted.sound_log, "");
+  const auto sounding = Run(keys + sounding_shot + "\nkey Enter\n");
+  ASSERT_EQ(sounding.status, 0) << sounding.stderr_text;
+  EXPECT_EQ(sounding.sound_log, kWinTuneLog);
+  EXPECT_TRUE(test_support::PagesEqual(ReadShot(sounding_shot), ReadShot(muted_shot)));
+  ExpectHostFilesKept();
+}
+
 // The window's title says what the mail turn does, from the first screen of the turn on; a
 // sender's code page 437 letters show as the screen's font draws them.
 struct TitleCase {
