@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <span>
@@ -29,6 +31,7 @@
 #include "platform/sdl/square_wave.h"
 #include "platform/sdl/unique_surface.h"
 #include "platform/sdl/window_picture.h"
+#include "platform/shown_text.h"
 #include "platform/window_icon.h"
 #include "platform/window_title.h"
 
@@ -141,8 +144,32 @@ class SdlLibrary {
   SdlLibrary& operator=(const SdlLibrary&) = delete;
 };
 
+// Standard error pointed at /dev/null for as long as it lives, then back where it was. The audio
+// libraries that SDL tries in turn print their complaints there when they find no device
+// (alsa-lib eight lines at least); the game says what matters in one line of its own.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::cerr.flush();
+    std::fflush(stderr);
+    saved_ = UniqueFd(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+    const UniqueFd null = OpenFile("/dev/null", O_WRONLY);
+    if (!saved_.valid() || !null.valid() || ::dup2(null.get(), STDERR_FILENO) < 0) saved_.Close();
+  }
+  ~QuietStandardError() {
+    if (!saved_.valid()) return;
+    std::fflush(stderr);
+    ::dup2(saved_.get(), STDERR_FILENO);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  UniqueFd saved_;  // where standard error went before; invalid while nothing was changed
+};
+
 // The audio device and the square wave it plays. Without a device, tunes play silently but
-// take their time, so the game keeps its pace.
+// take their time, so the game keeps its pace; the reason is said once a run, in one line.
 class Speaker {
  public:
   Speaker() : wave_(kAudioSampleRateHz, kAudioAmplitude) {}
@@ -207,7 +234,23 @@ class Speaker {
 
   void Open() {
     tried_to_open_ = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    {
+      const QuietStandardError quiet;
+      OpenDevice();
+    }
+    if (device_ == 0 && !reported_) {
+      reported_ = true;
+      std::cerr << "dropline: no sound: " << ShownInMessage(no_device_reason_) << std::endl;
+    }
+  }
+
+  // Opens the device and starts it playing (device_), or says in no_device_reason_ why none
+  // opened.
+  void OpenDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      no_device_reason_ = SDL_GetError();
+      return;
+    }
     audio_initialised_ = true;
     SDL_AudioSpec wanted{};
     wanted.freq = kAudioSampleRateHz;
@@ -219,6 +262,7 @@ class Speaker {
     // No changes allowed: SDL converts to whatever the device wants.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (device_ == 0) {
+      no_device_reason_ = SDL_GetError();
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       audio_initialised_ = false;
       return;
@@ -230,6 +274,8 @@ class Speaker {
   SDL_AudioDeviceID device_ = 0;
   bool tried_to_open_ = false;
   bool audio_initialised_ = false;
+  bool reported_ = false;  // that no device opened
+  std::string no_device_reason_;
   SteadyClock::time_point sounding_until_{};
 };
 
@@ -294,6 +340,7 @@ class SdlBackend final : public Backend {
     window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
     if (!window_) ThrowNoWindow();
+    SDL_SetWindowMinimumSize(window_.get(), kScreenWidth, kScreenHeight);
     ShowWindowIcon(window_.get());
     picture_ = std::make_unique<WindowPicture>(window_.get());
     frame_time_ = FrameTime();
