@@ -12,6 +12,19 @@ constexpr int kSecondRow = 23;
 constexpr int kTextColumn = 3;
 constexpr std::size_t kLineLength = 49;
 
+}  // namespace
+
+void DrawPromptFrame() {
+  DrawLine(5, 285, 420, 332, kBlack, LineKind::FilledBox);
+  DrawLine(5, 285, 420, 332, kWhite, LineKind::Box);
+  DrawLine(4, 284, 421, 333, kLightGrey, LineKind::Box);
+  DrawLine(6, 286, 419, 331, kLightGrey, LineKind::Box);
+  DrawLine(3, 283, 422, 334, kDarkGrey, LineKind::Box);
+  DrawLine(7, 287, 418, 330, kDarkGrey, LineKind::Box);
+}
+
+namespace {
+
 // The frame and the prompt over page 0, which is kept on page 1 first; keys typed before are
 // discarded.
 void ShowPromptBox(std::string_view prompt, int colour) {
@@ -43,15 +56,6 @@ void CloseBox(const std::string& key) {
 }
 
 }  // namespace
-
-void DrawPromptFrame() {
-  DrawLine(5, 285, 420, 332, kBlack, LineKind::FilledBox);
-  DrawLine(5, 285, 420, 332, kWhite, LineKind::Box);
-  DrawLine(4, 284, 421, 333, kLightGrey, LineKind::Box);
-  DrawLine(6, 286, 419, 331, kLightGrey, LineKind::Box);
-  DrawLine(3, 283, 422, 334, kDarkGrey, LineKind::Box);
-  DrawLine(7, 287, 418, 330, kDarkGrey, LineKind::Box);
-}
 
 std::string PromptBox(std::string_view prompt, int colour) {
   ShowPromptBox(prompt, colour);

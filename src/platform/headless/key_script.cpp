@@ -161,7 +161,7 @@ std::optional<std::string_view> ScriptLineReader::NextLine() {
 std::optional<ScriptStep> ScriptSteps::Next() {
   std::optional<ScriptStep> step;
   if (typed_ < typing_.size()) {
-    step = ScriptStep{ScriptStep::Kind::Key, std::string(1, typing_[typed_++]), {}, typing_line_};
+    step = ScriptStep{ScriptStep::Kind::Key, std::string(1, typing_[typed_++]), typing_line_};
   } else {
     step = FromNextLine();
   }
@@ -201,14 +201,14 @@ std::optional<ScriptStep> ScriptSteps::FromNextLine() {
       }
       const auto kind =
           SameIgnoringAsciiCase(command, "key") ? ScriptStep::Kind::Key : ScriptStep::Kind::Ahead;
-      return ScriptStep{kind, *key, {}, line_number};
+      return ScriptStep{kind, *key, line_number};
     }
     if (SameIgnoringAsciiCase(command, "type")) {
       if (argument.empty()) continue;  // "type" alone types nothing
       typing_.assign(argument);
       typed_ = 1;
       typing_line_ = line_number;
-      return ScriptStep{ScriptStep::Kind::Key, std::string(1, typing_[0]), {}, line_number};
+      return ScriptStep{ScriptStep::Kind::Key, std::string(1, typing_[0]), line_number};
     }
     if (SameIgnoringAsciiCase(command, "click")) {
       const std::optional<Click> click = ClickAt(argument);
@@ -219,12 +219,12 @@ std::optional<ScriptStep> ScriptSteps::FromNextLine() {
                          ") of a screen pixel, not \"" + std::string(argument) + "\"",
                      script_name);
       }
-      return ScriptStep{ScriptStep::Kind::Click, "", *click, line_number};
+      return ScriptStep{ScriptStep::Kind::Click, "", line_number, *click};
     }
     if (SameIgnoringAsciiCase(command, "shot")) {
       const std::string_view path = TrimBlanks(argument);
       if (path.empty()) ThrowBadLine(line_number, "shot needs a file name", script_name);
-      return ScriptStep{ScriptStep::Kind::Shot, std::string(path), {}, line_number};
+      return ScriptStep{ScriptStep::Kind::Shot, std::string(path), line_number};
     }
     ThrowBadLine(line_number, "unknown command \"" + std::string(command) + "\"", script_name);
   }

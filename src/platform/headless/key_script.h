@@ -76,8 +76,8 @@ struct ScriptStep {
   enum class Kind { Key, Ahead, Click, Shot };
   Kind kind = Kind::Key;
   std::string text;  // the key string, or the file of a shot
-  Click click;       // where a click is
   int line = 0;      // 1-based line in the script
+  Click click{};     // where a click is
 };
 
 // The key string for a key name of the script; nullopt for an unknown name.
