@@ -464,6 +464,19 @@ class SdlBackend final : public Backend {
   }
   void AddKey(std::string key) { AddInput(Input{std::move(key), std::nullopt}); }
 
+  // A press on the picture, at the page pixel shown under it; the bars around the picture take
+  // none. The picture fills the window as it is now, in the window's coordinates, which are the
+  // mouse's: a size just changed and not yet drawn counts already.
+  void AddClick(const SDL_MouseButtonEvent& press) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_.get(), &width, &height);
+    if (width <= 0 || height <= 0) return;
+    if (std::optional<Click> click = PictureScale(width, height).PageClick(press.x, press.y)) {
+      AddInput(Input{"", click});
+    }
+  }
+
   void HandleEvent(const SDL_Event& event) {
     switch (event.type) {
       case SDL_QUIT:
@@ -482,13 +495,7 @@ class SdlBackend final : public Backend {
         for (const char c : Cp437FromUtf8(event.text.text)) AddKey(std::string(1, c));
         return;
       case SDL_MOUSEBUTTONDOWN:
-        // Only a window that shows the picture can be clicked on it; the bars around it take
-        // no clicks.
-        if (event.button.button == SDL_BUTTON_LEFT && window_shown_) {
-          if (std::optional<Click> click = picture_->PageClick(event.button.x, event.button.y)) {
-            AddInput(Input{"", click});
-          }
-        }
+        if (event.button.button == SDL_BUTTON_LEFT && window_shown_) AddClick(event.button);
         return;
       case SDL_WINDOWEVENT:
         // Only a window that shows the game's picture has one to put back.

@@ -61,11 +61,6 @@ class WindowPicture {
   bool Show();
   // Sends the whole picture again as it was last drawn (the window was hidden, or lost it).
   void Resend();
-  // A click at window pixel (x, y) on the picture last shown; nullopt outside it, or before
-  // anything was shown.
-  std::optional<Click> PageClick(int x, int y) const {
-    return scale_ ? scale_->PageClick(x, y) : std::nullopt;
-  }
 
  private:
   void Draw(SDL_Surface* surface, const PageArea& area);
