@@ -111,6 +111,7 @@ TEST_F(DriverTest, StartUpGivesTheSharedStateItsFirstValues) {
   GameDate = "01-01-99";
   InRecord.Set(kInSenderName, "SOMEBODY");
   OutRecord.Set(kOutKind, "C");
+  TunesMuted = true;
   EXPECT_EQ(test_support::RunUntilExit([] { StartUp(""); }), 3);
 
   EXPECT_EQ(TitleText, "DREX Dropline V1.1");
@@ -132,6 +133,7 @@ TEST_F(DriverTest, StartUpGivesTheSharedStateItsFirstValues) {
   }
   for (int r = 1; r <= 8; ++r) EXPECT_EQ(Board[r], std::string(10, ' '));
   EXPECT_EQ(PlayerCount, 0);
+  EXPECT_FALSE(TunesMuted);
   EXPECT_NE(GlyphSet, nullptr);
 }
 
