@@ -1,13 +1,17 @@
 #include <iostream>
-#include <string_view>
+#include <string>
 
 #include "driver/driver.h"
 #include "driver/help.h"
 #include "platform/installed_drive.h"
 #include "platform/runner/run_program.h"
+#include "platform/shown_text.h"
 #include "platform/window_icon.h"
 
 namespace {
+
+// The status of a command line that asks for no option the program has.
+constexpr int kUsageErrorStatus = 2;
 
 // Prints the text on standard output; status 1 (with a word on standard error) when it could
 // not be written, so a failed --help is not reported as success.
@@ -21,12 +25,23 @@ int Print(const std::string& text) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc == 2 && std::string_view(argv[1]) == "--help") return Print(HelpText());
-  if (argc == 2 && std::string_view(argv[1]) == "--version") return Print(VersionText());
-  const std::string commandLine = CommandLineTextFrom(argc, argv);
+  const Arguments arguments = ReadArguments(argc, argv);
+  switch (arguments.ask) {
+    case Arguments::Ask::kHelp:
+      return Print(HelpText());
+    case Arguments::Ask::kVersion:
+      return Print(VersionText());
+    case Arguments::Ask::kUsageError:
+      std::cerr << "dropline: unknown option " << platform::ShownInMessage(arguments.refused)
+                << "\n"
+                << UsageText() << std::flush;
+      return kUsageErrorStatus;
+    case Arguments::Ask::kPlay:
+      break;
+  }
   platform::SetWindowIcon(platform::DroplineIcon());
   return platform::RunProgram([&] {
     platform::ChooseDrive();
-    StartUp(commandLine);
+    StartUp(arguments.commandLine, arguments.mute);
   });
 }

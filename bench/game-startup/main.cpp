@@ -48,13 +48,14 @@ class FirstFrameBackend : public platform::Backend {
     std::printf("%.2f %.2f %.2f\n", elapsed_ms, main_ms_, window_ms_);
     throw ProgramExit{0};
   }
-  std::string PollKey(platform::KeyWait wait) override { return inner_->PollKey(wait); }
+  Input PollInput(platform::KeyWait wait) override { return inner_->PollInput(wait); }
   void QueueSound(const std::vector<platform::Note>& notes, bool background) override {
     inner_->QueueSound(notes, background);
   }
   platform::ClockReading ReadClock() override { return inner_->ReadClock(); }
   void HoldFrame() override { inner_->HoldFrame(); }
   void Pause(double seconds) override { inner_->Pause(seconds); }
+  void SetTitle(const std::string& title) override { inner_->SetTitle(title); }
   void Shutdown() override { inner_->Shutdown(); }
 
  private:

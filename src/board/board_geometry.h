@@ -4,6 +4,7 @@
 #include <span>
 
 #include "platform/colours.h"
+#include "rules/game_state.h"
 
 // Where things are on the board screen, in screen pixels (x to the right, y downward): the one
 // definition that the game draws by, the art generator paints the pictures for, and the tests
@@ -31,6 +32,19 @@ constexpr int PointerLeft(int column) {
 }
 constexpr int PointerRight(int column) {
   return 31 * column + 45;
+}
+
+// A column takes a click on the board or in the pointer strip under it: from half a row above
+// the centres of the first row of holes (y 39) down to the foot of the strip, within the x range
+// of its pointer cell. Neighbouring cells share an edge pixel, which goes to the right-hand one.
+inline constexpr int kColumnClickTop = CellCentre(1, 1).y - 15;
+// The column 1..kBoardColumns that a click at `p` chooses, or 0 for a click elsewhere.
+constexpr int ColumnAt(ScreenPoint p) {
+  if (p.y < kColumnClickTop || p.y > kPointerBottom) return 0;
+  for (int column = kBoardColumns; column >= 1; --column) {
+    if (p.x >= PointerLeft(column) && p.x <= PointerRight(column)) return column;
+  }
+  return 0;
 }
 
 // The four bands the board (and speech-bubble) pictures fill, top to bottom.

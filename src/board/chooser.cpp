@@ -28,6 +28,14 @@ void FillTurnMarker(int colour) {
   FloodFill(p.x, p.y, colour, kMarkerBorderColour);
 }
 
+// Black over the pointer's cell, then the pointer under `column`, which becomes CurrentColumn.
+void MovePointer(const ImageArray& pointer, int column) {
+  DrawLine(PointerLeft(CurrentColumn), kPointerTop, PointerRight(CurrentColumn), kPointerBottom,
+           kBlack, LineKind::FilledBox);
+  CurrentColumn = column;
+  PutImage(PointerLeft(CurrentColumn), kPointerTop, pointer, 0);
+}
+
 }  // namespace
 
 void ChooseColumn() {
@@ -36,7 +44,15 @@ void ChooseColumn() {
            pointer, 0);
   std::string key;
   for (;;) {
-    key = UpperCaseKey(PollKey());
+    const Input input = PollInput();
+    if (input.click) {
+      const int column = ColumnAt({input.click->x, input.click->y});
+      if (column == 0) continue;
+      MovePointer(pointer, column);
+      key = kEnterKey;
+      break;
+    }
+    key = UpperCaseKey(input.key);
     if (key.empty()) continue;
     // Only an extended key is shortened to its scan code and compared with the arrow keys:
     // the letters "K" and "M" carry the same codes as Left and Right and are ignored.
@@ -45,12 +61,7 @@ void ChooseColumn() {
     int step = 0;
     if (extended && key == KeyLeft && CurrentColumn > 1) step = -1;
     if (extended && key == KeyRight && CurrentColumn < kBoardColumns) step = 1;
-    if (step != 0) {
-      DrawLine(PointerLeft(CurrentColumn), kPointerTop, PointerRight(CurrentColumn), kPointerBottom,
-               kBlack, LineKind::FilledBox);
-      CurrentColumn = CurrentColumn + step;
-      PutImage(PointerLeft(CurrentColumn), kPointerTop, pointer, 0);
-    }
+    if (step != 0) MovePointer(pointer, CurrentColumn + step);
     if (!extended && (key == kEnterKey || key == kEscKey)) break;
   }
   PutImage(PointerLeft(CurrentColumn), kPointerTop, pointer, 0);
@@ -85,6 +96,7 @@ void HighlightWin() {
 }
 
 void PlayTune(int n) {
+  if (TunesMuted) return;
   if (CommandLineText.empty()) {
     MusicSetting = "ON";
   } else {

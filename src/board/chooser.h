@@ -4,7 +4,8 @@
 // the falling piece, the lit winning line and the two tunes.
 
 // Moves the pointer with Left/Right from `CurrentColumn` until Enter (the column stays in
-// `CurrentColumn`) or Esc (`CurrentColumn` becomes 9999).
+// `CurrentColumn`) or Esc (`CurrentColumn` becomes 9999). A click on a column (ColumnAt) moves
+// the pointer there and is then taken as Enter; a click elsewhere does nothing.
 void ChooseColumn();
 
 inline constexpr int kEscapedColumn = 9999;
@@ -25,5 +26,7 @@ inline constexpr int kFullBoardTune = 2;
 extern const char* const kWinMusic;
 extern const char* const kFullBoardMusic;
 
-// Tune kWinTune or kFullBoardTune in the background when music is on; any other n plays nothing.
+// Tune kWinTune or kFullBoardTune in the background when music is on: always in local play, in
+// mail play when the configuration's music option says ON. Nothing when `TunesMuted`, and any
+// other n plays nothing.
 void PlayTune(int n);

@@ -4,11 +4,20 @@
 #define DROPLINE_VERSION "unknown"
 #endif
 
+std::string UsageText() {
+  return R"(Usage: dropline [--mute]          play at this keyboard
+       dropline [--mute] PREFIX   take one mail turn, as the DREX host asks
+       dropline -h | --help       show this text
+       dropline -V | --version    show the version
+)";
+}
+
 std::string HelpText() {
-  return R"(Usage: dropline              play at this keyboard
-       dropline --help       show this text
-       dropline --version    show the version
-       dropline PREFIX       take one mail turn (the DREX host starts the game so)
+  return UsageText() + R"(
+Options, before PREFIX:
+  -h, --help        show this text and exit
+  -V, --version     show the version and exit
+  --mute            play no tunes, at this keyboard or in a mail turn
 
 Dropline is four-in-a-row for two to four players. Drop pieces into a standing
 board of 8 rows and 10 columns; a piece falls to the lowest free hole. Four or
@@ -25,10 +34,16 @@ Keys:
   PgUp, PgDn        turn the list's page (ten entries a page)
   A, E, D           in the list of players: add, edit or delete a player
   F11, Alt+Enter    full screen on and off
+  F1                this help over the game; Esc or F1 goes back to it
 
-Mail play: any argument starts a mail turn for the DREX host. The game reads
-the incoming game from \DREX\DREX-IN.DAT on its drive, puts the argument in
-front of the names of its picture files, and writes the outgoing game to
+Mouse:
+  A click on a column, on the board or under it, moves the pointer there and
+  drops your piece, as the arrows and Enter would; a click anywhere answers a
+  box that asks for any key. Questions, names and messages take keys only.
+
+Mail play: a PREFIX starts a mail turn for the DREX host. The game reads the
+incoming game from \DREX\DREX-IN.DAT on its drive, puts the prefix in front
+of the names of its picture files, and writes the outgoing game to
 \DREX\DREX-OUT.DAT for the host to send on. When it is your move you choose the
 column, then may write three lines to all (more than two players) and to each
 other player; the outgoing game is written after the last question.
@@ -41,7 +56,7 @@ Files:
   board pictures; else, for an installed game, $XDG_DATA_HOME/dropline
   (~/.local/share/dropline), made on the first run with links to the pictures
   in <prefix>/share/dropline/data; the game then runs in it. On the drive:
-  \DREX\DREX-CFG.DAT              players, faces, mail systems, music, local user
+  \DREX\DREX-CFG.DAT              players, faces, mail systems, music, your name
   \DREX\DREX-IN.DAT, DREX-OUT.DAT the incoming and outgoing game of a mail turn
   \DREX\CHARS.SET                 the letters names are written in
   In the current directory (in mail play: under PREFIX):
@@ -56,10 +71,12 @@ Environment:
                             where the clock of such a run starts
   DROPLINE_SCREENSHOT=FILE  save the screen as a PNG when the run ends
   DROPLINE_SOUND_LOG=FILE   append every tune played to FILE
+  DROPLINE_TITLE_LOG=FILE   append every new title of the window to FILE
   XDG_DATA_HOME             where an installed game makes its drive
 
 Exit status: 0 after a normal end; 1 after a fault, which the message names;
-3 when a key script is used up; 128 + N when stopped by signal N.
+2 for an argument that is no option; 3 when a key script is used up; 128 + N
+when stopped by signal N.
 )";
 }
 

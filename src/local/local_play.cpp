@@ -8,6 +8,8 @@
 #include "platform/colours.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/text.h"
+#include "platform/window_title.h"
 #include "rules/game_state.h"
 #include "rules/rules.h"
 #include "widgets/line_editor.h"
@@ -71,6 +73,7 @@ void RunLocalPlay() {
     // Page 1 holds the board as the player-count question found it.
     CopyPage(1, 0);
     PlayLocalGame();
+    ShowInTitle("");  // between games
     const std::string again = AskAnotherGo();
     CopyPage(1, 0);
     ReleaseGlyphSet();
@@ -86,6 +89,8 @@ void PlayLocalGame() {
   CurrentPlayer = 1;
   for (;;) {
     ShowTurnMarker();
+    ShowInTitle(RightTrimmed(PlayerTable.name[static_cast<std::size_t>(CurrentPlayer)]) +
+                "'s turn");
     ChooseColumn();
     if (CurrentColumn < 1 || CurrentColumn > kBoardColumns) {
       WinFlag = kNoWin;

@@ -11,6 +11,7 @@
 #include "platform/colours.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+#include "platform/window_title.h"
 #include "rules/game_state.h"
 #include "rules/rules.h"
 #include "widgets/prompt_box.h"
@@ -18,19 +19,21 @@
 namespace {
 
 void ShowReportedMove(const std::string& sender) {
-  PromptBox(sender + " made this move, press any key", kYellow);
+  ShowInTitle("mail turn: " + sender + "'s move shown");
+  AnyKeyBox(sender + " made this move, press any key", kYellow);
 }
 
 void ShowResult(const std::string& sender) {
+  ShowInTitle("mail turn: the result");
   if (PieceCount == kBoardCells) {
     // A full board may also have been won with its last piece; the text says either. Its first
     // part is 50 characters, so the box's second line starts with a blank and the name.
-    PromptBox(
+    AnyKeyBox(
         "Game over.  The result is either a draw or        " + sender + " WON.  Press any key",
         kYellow);
   } else {
     PlayTune(kWinTune);
-    PromptBox("Game over.  " + sender + " won.  Press any key", kYellow);
+    AnyKeyBox("Game over.  " + sender + " won.  Press any key", kYellow);
   }
 }
 
@@ -38,7 +41,8 @@ void ShowResult(const std::string& sender) {
 // chooser or a full column ends the run with nothing written.
 void MakeMove() {
   ReadLocalUserName();
-  PromptBox(RightTrimmed(LocalUserName) + " please make your move.", kYellow);
+  ShowInTitle("mail turn: " + RightTrimmed(LocalUserName) + "'s move");
+  AnyKeyBox(RightTrimmed(LocalUserName) + " please make your move.", kYellow);
   ShowTurnMarker();
   CurrentColumn = 1;
   ChooseColumn();
@@ -55,15 +59,15 @@ void MakeMove() {
   if (WinFlag == kWon) {
     PlayTune(kWinTune);
     HighlightWin();
-    PromptBox("Game over.  " + RightTrimmed(PlayerTable.name[slot]) + " won.  Press any key",
+    AnyKeyBox("Game over.  " + RightTrimmed(PlayerTable.name[slot]) + " won.  Press any key",
               kYellow);
     ComposeOutgoingGame(ModeLetter, kWinResult, 1);
   } else if (PieceCount == kBoardCells) {
     PlayTune(kFullBoardTune);
-    PromptBox("Game over.  Nobody has won, press any key.", kYellow);
+    AnyKeyBox("Game over.  Nobody has won, press any key.", kYellow);
     ComposeOutgoingGame(ModeLetter, kBoardFullResult, 0);
   } else {
-    PromptBox("Nobody has won yet, press any key.", kYellow);
+    AnyKeyBox("Nobody has won yet, press any key.", kYellow);
     ComposeOutgoingGame(ModeLetter, kNextPersonResult, 0);
   }
 }

@@ -59,7 +59,7 @@ void ChoosePlayer(std::size_t slot) {
     PlayerTable.name[slot] = name;
     PlayerTable.takingPart[slot] = 1;
     if (!EnteredElsewhere(slot, name)) return;
-    PromptBox("Warning!  Player has been entered, any key", kYellow);
+    AnyKeyBox("Warning!  Player has been entered, any key", kYellow);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ega_screen.h"
+#include "platform/keyboard.h"
 #include "platform/music_parser.h"
 
 // What the game needs of the machine beyond the screen model: the narrow interface that the
@@ -28,10 +29,10 @@ inline constexpr double kSecondsPerDay = 24.0 * 60 * 60;
 // The host's local date and time of day now.
 ClockReading LocalClockNow();
 
-// How long a poll of the keyboard may wait for a key.
+// How long a poll of the keyboard and mouse may wait.
 enum class KeyWait {
-  kNone,      // not at all: a key already waiting, or ""
-  kUntilKey,  // until something arrives: a key, or any other event (then "")
+  kNone,      // not at all: a key or click already waiting, or nothing
+  kUntilKey,  // until something arrives: a key, a click, or any other event (then nothing)
 };
 
 class Backend {
@@ -40,10 +41,11 @@ class Backend {
 
   // Shows page 0. Called by the core only when the picture changed since the last call.
   virtual void Present(const Page& page) = 0;
-  // The next waiting key string, or "". With kUntilKey the core has nothing else to do (no
-  // animation step, no timed pause): the backend sleeps, with no time limit of its own making,
-  // until an event comes. A backend may wake for its own housekeeping and return "".
-  virtual std::string PollKey(KeyWait wait) = 0;
+  // The next waiting key string or click, in the order they came, or nothing. With kUntilKey
+  // the core has nothing else to do (no animation step, no timed pause): the backend sleeps,
+  // with no time limit of its own making, until an event comes. A backend may wake for its own
+  // housekeeping and return nothing.
+  virtual Input PollInput(KeyWait wait) = 0;
   // Plays tones; foreground returns when they have sounded, background at once.
   virtual void QueueSound(const std::vector<Note>& notes, bool background) = 0;
   virtual ClockReading ReadClock() = 0;
@@ -52,6 +54,9 @@ class Backend {
   // Lets the clock run on by `seconds` while the picture just presented stays on screen; keys
   // that arrive meanwhile wait in the buffer. Wakes once, at the end.
   virtual void Pause(double seconds) = 0;
+  // Gives the window this title (UTF-8). Called only when the title changes; a window starts
+  // out as kProgramTitle (window_title.h).
+  virtual void SetTitle(const std::string& title) = 0;
   // The end of the run: stop sound, close the window.
   virtual void Shutdown() = 0;
 };

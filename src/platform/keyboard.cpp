@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "platform/ega_screen.h"
+#include "platform/help_page.h"
 #include "platform/interrupts.h"
 #include "platform/program.h"
 #include "platform/text.h"
@@ -26,7 +28,7 @@ void ResetKeyboardPolling() {
 
 }  // namespace platform
 
-std::string PollKey() {
+Input PollInput() {
   // A poll that finds no key just after the picture changed returns at once: it may be a loop
   // emptying the keyboard before a question, which neither shows the half-drawn screen nor
   // waits. Asked again with nothing drawn in between, the program is waiting for a person:
@@ -35,15 +37,25 @@ std::string PollKey() {
   const std::uint64_t generation = platform::Screen().generation;
   const bool waiting = empty_at == generation;
   if (waiting) platform::PresentIfChanged();
-  std::string key = platform::ActiveBackend().PollKey(waiting ? platform::KeyWait::kUntilKey
-                                                              : platform::KeyWait::kNone);
+  Input input = platform::ActiveBackend().PollInput(waiting ? platform::KeyWait::kUntilKey
+                                                            : platform::KeyWait::kNone);
   platform::EndRunIfInterrupted();
-  if (key.empty()) {
+  // F1 is the help's: the poll found nothing, and the screen the program drew is back.
+  if (input.key == platform::ExtendedKey(platform::kScanF1) && platform::ShowHelp()) input = {};
+  if (input.empty()) {
     empty_at = generation;
   } else {
     empty_at.reset();
   }
-  return key;
+  return input;
+}
+
+std::string PollKey() {
+  Input input = PollInput();
+  // After a click the next poll does not wait: it finds a key typed behind the click, so a loop
+  // that empties the keyboard still empties it, or nothing.
+  while (input.click) input = PollInput();
+  return std::move(input.key);
 }
 
 std::string UpperCaseKey(std::string key) {

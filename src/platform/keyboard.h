@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,29 @@ inline constexpr std::string_view kTabKey{&kTabCode, 1};
 // empties the keyboard neither shows a half-drawn screen nor waits. A poll that finds no key
 // again, with nothing drawn in between, is a wait for a person: it presents page 0 and sleeps
 // until something happens (a key, or an event of the window), as long as that takes.
+// F1 shows the help (help_page.h) when the program has given one: the poll then finds nothing,
+// and the screen is as it was.
+// A click answers nothing here: it is dropped, and the poll looks once more, without waiting,
+// for a key behind it.
 std::string PollKey();
+
+// A press of the mouse's left button over the screen, at pixel (x, y) of the 640 x 350 page.
+struct Click {
+  int x = 0;
+  int y = 0;
+  friend bool operator==(Click, Click) = default;
+};
+
+// What one poll found: a key string, a click, or neither (an empty key and no click).
+struct Input {
+  std::string key;
+  std::optional<Click> click;
+  bool empty() const { return key.empty() && !click; }
+};
+
+// Polls as PollKey does, for a key or a click. A click lives only for the poll that finds it:
+// one that arrives while the program asks PollKey is gone, and never answers a later PollInput.
+Input PollInput();
 
 // The key in capitals: a one-character key "a".."z" becomes "A".."Z"; every other key, and the
 // scan code of an extended key, stays as it is, so no key can turn into another.
@@ -35,6 +58,7 @@ void ResetKeyboardPolling();
 
 // clang-format off
 // Scan codes of the PC keyboard's extended keys: the second character of their key strings.
+inline constexpr char kScanF1    = 59;
 inline constexpr char kScanHome  = 71;
 inline constexpr char kScanUp    = 72;
 inline constexpr char kScanPgUp  = 73;

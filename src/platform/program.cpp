@@ -9,11 +9,13 @@
 
 #include "platform/dos_drive.h"
 #include "platform/ega_screen.h"
+#include "platform/help_page.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/music_parser.h"
 #include "platform/record_file.h"
 #include "platform/shown_text.h"
+#include "platform/window_title.h"
 
 namespace platform {
 namespace {
@@ -69,6 +71,7 @@ void UseBackend(std::unique_ptr<Backend> backend) {
 void ResetPlatformState() {
   Screen() = EgaScreen{};
   Music().Reset();
+  ResetHelpState();
   ResetPresentation();
   try {
     RecordFile::CloseAll();
@@ -80,6 +83,7 @@ void ResetPlatformState() {
 
 void ResetPresentation() {
   PresentedGeneration().reset();
+  ResetWindowTitle();
   ResetKeyboardPolling();
 }
 

@@ -20,11 +20,12 @@ void ShutdownBackend();
 void PrintFatalError(const FatalError& error);
 
 // The start-up values of the machine: both screen pages black with the text cursor home, the
-// music machine at its defaults, nothing presented, no record file open (open ones are closed
-// without a word), no signal pending. The backend stays as it is.
+// music machine at its defaults, no help text, nothing presented, no record file open (open
+// ones are closed without a word), no signal pending. The backend stays as it is.
 void ResetPlatformState();
 
-// Forgets what was presented, so the next poll presents page 0 again. UseBackend does this too.
+// Forgets what was presented, so the next poll presents page 0 again, and the title shown (a new
+// window shows "Dropline"). UseBackend does this too.
 void ResetPresentation();
 
 // Presents page 0 on the active backend when its generation differs from the one presented last.

@@ -18,6 +18,7 @@ std::array<int, kBoardColumns + 1> WinCol;
 std::array<int, kBoardColumns + 1> WinRow;
 
 std::string CommandLineText;
+bool TunesMuted = false;
 std::string TitleText;
 
 std::string KeyLeft, KeyRight, KeyUp, KeyDown, KeyHome, KeyEnd, KeyPgUp, KeyPgDn, KeyIns, KeyDel;
@@ -38,6 +39,7 @@ void ResetGameState() {
   WinCol = {};
   WinRow = {};
   CommandLineText.clear();
+  TunesMuted = false;
   TitleText = "DREX Dropline V1.1";  // kept in memory, shown nowhere
   KeyLeft = std::string(1, platform::kScanLeft);
   KeyRight = std::string(1, platform::kScanRight);

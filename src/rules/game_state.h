@@ -47,6 +47,8 @@ extern std::array<int, kBoardColumns + 1> WinRow;
 // The command-line text: the argument tail, leading blanks removed, letters in capitals.
 // Empty for local play; in mail play the prefix of the picture file names.
 extern std::string CommandLineText;
+// No tune sounds, in local or mail play (the command line's --mute); false at start-up.
+extern bool TunesMuted;
 extern std::string TitleText;
 
 // One-character strings holding the scan codes 75, 77, 72, 80, 71, 79, 73, 81, 82, 83,

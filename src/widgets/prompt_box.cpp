@@ -23,7 +23,11 @@ void DrawPromptFrame() {
   DrawLine(7, 287, 418, 330, kDarkGrey, LineKind::Box);
 }
 
-std::string PromptBox(std::string_view prompt, int colour) {
+namespace {
+
+// The frame and the prompt over page 0, which is kept on page 1 first; keys typed before are
+// discarded.
+void ShowPromptBox(std::string_view prompt, int colour) {
   while (!PollKey().empty()) {
   }
   CopyPage(0, 1);
@@ -42,13 +46,29 @@ std::string PromptBox(std::string_view prompt, int colour) {
   PrintText(first, true);
   MoveCursor(kSecondRow, kTextColumn);
   PrintText(second, true);
+}
 
-  std::string key;
-  while (key.empty()) key = PollKey();
-  key = UpperCaseKey(std::move(key));
-
+// The picture put back; Esc ends the program.
+void CloseBox(const std::string& key) {
   CopyPage(1, 0);
   // The screen is deliberately left as it is: Esc here is an immediate end, not EndProgram.
   if (key == kEscKey) throw ProgramExit{0};
+}
+
+}  // namespace
+
+std::string PromptBox(std::string_view prompt, int colour) {
+  ShowPromptBox(prompt, colour);
+  std::string key;
+  while (key.empty()) key = PollKey();
+  key = UpperCaseKey(std::move(key));
+  CloseBox(key);
   return key;
+}
+
+void AnyKeyBox(std::string_view prompt, int colour) {
+  ShowPromptBox(prompt, colour);
+  Input input;
+  while (input.empty()) input = PollInput();
+  CloseBox(input.key);
 }

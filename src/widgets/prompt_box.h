@@ -14,4 +14,9 @@ void DrawPromptFrame();
 // Keys typed before the box appeared are discarded. Returns the key upper-cased (only a..z
 // change): one character, or NUL + scan code for an extended key. Esc ends the program at
 // once with ProgramExit{0}, leaving the restored screen as it is. Overwrites page 1.
+// A click answers nothing: the box goes on waiting, and nothing is drawn.
 std::string PromptBox(std::string_view prompt, int colour);
+
+// The box of a message that any key answers ("... press any key"): shown and answered as by
+// PromptBox, and a click anywhere answers it too. Esc ends the program as there.
+void AnyKeyBox(std::string_view prompt, int colour);

@@ -90,6 +90,59 @@ TEST_F(ChooserTest, MovesThePointerAndEscLeavesItWhereItStands) {
   }
 }
 
+struct ClickCase {
+  const char* what;
+  int x, y;
+  int column;  // the column chosen, 0 for none
+};
+void PrintTo(const ClickCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+// clang-format off
+// From the pointer under column 4: the pointer cells' x ranges (31c+14 to 31c+45, an edge
+// shared by two cells going to the right-hand one) from the top row of holes to the foot of
+// the strip.
+const ClickCase kClicks[] = {
+    {"hole centre of column 7, row 4",    CellCentre(4, 7).x, CellCentre(4, 7).y, 7},
+    {"left edge of column 1 in the strip", 45, 312,  1},
+    {"edge shared by columns 1 and 2",     76, 330,  2},
+    {"last pixel of column 1",             75, 349,  1},
+    {"column 4 itself",                   140, 200,  4},
+    {"last pixel of column 10",           355, 349, 10},
+    {"top of the click area",             300,  39,  9},
+    {"above the holes",                   300,  38,  0},
+    {"left of column 1",                   44, 312,  0},
+    {"right of column 10",                356, 312,  0},
+    {"the player panel",                  500, 100,  0},
+    {"the title",                         200,  10,  0},
+};
+// clang-format on
+
+class ChooserClickTest : public ChooserTest, public testing::WithParamInterface<ClickCase> {};
+
+// A click on a column does what the arrows and Enter do there: the same column and the same
+// pixels. A click elsewhere does nothing: the chooser waits on, and Esc leaves the pointer.
+TEST_P(ChooserClickTest, AClickOnAColumnDropsThereAsTheKeysWould) {
+  const ClickCase& c = GetParam();
+  std::string keys;
+  for (int column = 4; column < c.column; ++column) keys += "key Right\n";
+  for (int column = 4; column > c.column && c.column > 0; --column) keys += "key Left\n";
+  Start(keys + (c.column > 0 ? "key Enter\n" : "key Esc\n"), 4);
+  ChooseColumn();
+  const int keyed_column = CurrentColumn;
+  const platform::Page keyed = test_support::PageSnapshot();
+
+  Start("click " + std::to_string(c.x) + " " + std::to_string(c.y) + "\nkey Esc\n", 4);
+  ChooseColumn();
+  EXPECT_EQ(CurrentColumn, c.column > 0 ? c.column : kEscapedColumn);
+  EXPECT_EQ(CurrentColumn, keyed_column);
+  EXPECT_TRUE(test_support::PagesEqual(keyed, test_support::LivePage()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Chooser, ChooserClickTest, testing::ValuesIn(kClicks),
+                         test_support::NameFromWhat());
+
 TEST_F(ChooserTest, PiecesFallToTheLandingRow) {
   Start("", 1);
   AnimateDrop(3, 8, kLightRed);

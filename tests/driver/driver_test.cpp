@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "board/board_screen.h"
+#include "driver/help.h"
 #include "exchange/incoming_file.h"
 #include "exchange/incoming_state.h"
 #include "exchange/outgoing_file.h"
@@ -37,8 +40,62 @@ TEST(Driver, TheCommandLineTextIsTheDosCommandTail) {
       {{"dropline", "\xE4ndern-1/z"}, "\xE4NDERN-1/Z"},  // only a-z change
   };
   for (const TailCase& c : cases) {
-    EXPECT_EQ(CommandLineTextFrom(static_cast<int>(c.argv.size()), c.argv.data()), c.text);
+    EXPECT_EQ(CommandLineTextFrom(std::span(c.argv).subspan(1)), c.text);
   }
+}
+
+struct ArgumentsCase {
+  std::vector<const char*> argv;
+  Arguments::Ask ask;
+  bool mute;
+  std::string text;     // the command-line text
+  std::string refused;  // the argument a usage error names
+};
+
+// Options stand before the mail prefix, which never starts with "-": from the first argument
+// that does not, everything is the prefix's. The first of help and version decides, and so does
+// an argument that is no option.
+TEST(Driver, OptionsStandBeforeTheMailPrefix) {
+  using Ask = Arguments::Ask;
+  const std::vector<ArgumentsCase> cases = {
+      {{"dropline"}, Ask::kPlay, false, "", ""},
+      {{"dropline", "-h"}, Ask::kHelp, false, "", ""},
+      {{"dropline", "--help", "x"}, Ask::kHelp, false, "", ""},
+      {{"dropline", "-V"}, Ask::kVersion, false, "", ""},
+      {{"dropline", "--mute", "--version"}, Ask::kVersion, true, "", ""},
+      {{"dropline", "--mute"}, Ask::kPlay, true, "", ""},
+      {{"dropline", "--mute", "--mute", "c:\\games\\"}, Ask::kPlay, true, "C:\\GAMES\\", ""},
+      {{"dropline", "./", "--mute", "-x"}, Ask::kPlay, false, "./ --MUTE -X", ""},
+      {{"dropline", "", "mail"}, Ask::kPlay, false, "MAIL", ""},
+      {{"dropline", "-x"}, Ask::kUsageError, false, "", "-x"},
+      {{"dropline", "--HELP"}, Ask::kUsageError, false, "", "--HELP"},
+      {{"dropline", "-"}, Ask::kUsageError, false, "", "-"},
+      {{"dropline", "--"}, Ask::kUsageError, false, "", "--"},
+      {{"dropline", "-hV"}, Ask::kUsageError, false, "", "-hV"},
+      {{"dropline", "--mute", "-q", "--help"}, Ask::kUsageError, true, "", "-q"},
+      {{"dropline", "-h", "-q"}, Ask::kHelp, false, "", ""},
+  };
+  for (const ArgumentsCase& c : cases) {
+    std::string shown;
+    for (const char* arg : c.argv) shown += std::string(" ") + arg;
+    SCOPED_TRACE(shown);
+    const Arguments arguments = ReadArguments(static_cast<int>(c.argv.size()), c.argv.data());
+    EXPECT_EQ(arguments.ask, c.ask);
+    EXPECT_EQ(arguments.mute, c.mute);
+    EXPECT_EQ(arguments.commandLine, c.text);
+    EXPECT_EQ(arguments.refused, c.refused);
+  }
+}
+
+// The help is read on a terminal and on the screen's 80 columns (F1), which cut a longer line.
+TEST(Driver, EveryLineOfTheHelpFitsTheScreen) {
+  std::istringstream help(HelpText());
+  int lines = 0;
+  for (std::string line; std::getline(help, line); ++lines) {
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+  EXPECT_GT(lines, 40);
+  EXPECT_TRUE(HelpText().starts_with(UsageText()));
 }
 
 TEST_F(DriverTest, StartUpGivesTheSharedStateItsFirstValues) {
@@ -54,6 +111,7 @@ TEST_F(DriverTest, StartUpGivesTheSharedStateItsFirstValues) {
   GameDate = "01-01-99";
   InRecord.Set(kInSenderName, "SOMEBODY");
   OutRecord.Set(kOutKind, "C");
+  TunesMuted = true;
   EXPECT_EQ(test_support::RunUntilExit([] { StartUp(""); }), 3);
 
   EXPECT_EQ(TitleText, "DREX Dropline V1.1");
@@ -75,6 +133,7 @@ TEST_F(DriverTest, StartUpGivesTheSharedStateItsFirstValues) {
   }
   for (int r = 1; r <= 8; ++r) EXPECT_EQ(Board[r], std::string(10, ' '));
   EXPECT_EQ(PlayerCount, 0);
+  EXPECT_FALSE(TunesMuted);
   EXPECT_NE(GlyphSet, nullptr);
 }
 

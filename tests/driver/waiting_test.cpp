@@ -43,18 +43,19 @@ class WatchingBackend final : public platform::Backend {
     ++log_.presents;
     presented_ = page;
   }
-  std::string PollKey(KeyWait wait) override {
+  Input PollInput(KeyWait wait) override {
     log_.polls.push_back({wait, log_.presents, presented_, test_support::LivePage()});
-    if (wait == KeyWait::kNone) return "";
+    if (wait == KeyWait::kNone) return {};
     if (keys_.empty()) throw ProgramExit{3};
-    std::string key = std::move(keys_.front());
+    Input input{std::move(keys_.front()), std::nullopt};
     keys_.pop_front();
-    return key;
+    return input;
   }
   void QueueSound(const std::vector<platform::Note>&, bool) override {}
   platform::ClockReading ReadClock() override { return test_support::FixedClock(); }
   void HoldFrame() override {}
   void Pause(double) override {}
+  void SetTitle(const std::string&) override {}
   void Shutdown() override {}
 
  private:

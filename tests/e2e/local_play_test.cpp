@@ -38,6 +38,14 @@ class Script {
   Script& Key(const std::string& name) { return Line("key " + name); }
   Script& Type(const std::string& text) { return Line("type " + text); }
   Script& Shot(const std::string& path) { return Line("shot " + path); }
+  Script& Click(ScreenPoint at) {
+    return Line("click " + std::to_string(at.x) + " " + std::to_string(at.y));
+  }
+  // A click on the column, at `at` within it; the pointer moves there.
+  Script& ClickDrop(int column, ScreenPoint at) {
+    pointer_ = column;
+    return Click(at);
+  }
   // Two to four players, answered at the first question, then their names.
   Script& Players(const std::vector<std::string>& names) {
     Key(names.size() == 2 ? "Enter" : std::to_string(names.size()));
@@ -66,6 +74,12 @@ class Script {
 
 using test_support::kFullBoardTuneLog;
 using test_support::kWinTuneLog;
+
+// 80 moves of two players that fill the board without four in a line anywhere.
+const std::vector<int> kFullBoardMoves = {
+    1, 2, 2, 7, 4, 6,  6, 5, 1, 9,  9, 4, 8,  8, 7, 10, 5, 10, 3, 1, 7,  10, 4,  6, 8, 3, 9,
+    3, 4, 5, 1, 3, 6,  5, 7, 9, 10, 8, 2, 10, 9, 9, 8,  7, 3,  7, 4, 10, 2,  2,  5, 6, 8, 4,
+    6, 2, 3, 5, 1, 10, 6, 7, 4, 5,  3, 9, 8,  2, 1, 8,  4, 5,  6, 9, 7,  3,  10, 1, 2, 1};
 
 class LocalPlay : public testing::Test {
  protected:
@@ -152,11 +166,7 @@ TEST_F(LocalPlay, EscAtAQuestionEndsAtOnceWithoutClearingTheScreen) {
 }
 
 TEST_F(LocalPlay, AFullBoardPlaysTuneTwoAndTheNextGameAsksEverythingAgain) {
-  // 80 moves of two players that fill the board without four in a line anywhere.
-  const std::vector<int> moves = {1, 2,  2, 7, 4, 6, 6, 5,  1, 9, 9, 4, 8, 8, 7, 10, 5,  10, 3, 1,
-                                  7, 10, 4, 6, 8, 3, 9, 3,  4, 5, 1, 3, 6, 5, 7, 9,  10, 8,  2, 10,
-                                  9, 9,  8, 7, 3, 7, 4, 10, 2, 2, 5, 6, 8, 4, 6, 2,  3,  5,  1, 10,
-                                  6, 7,  4, 5, 3, 9, 8, 2,  1, 8, 4, 5, 6, 9, 7, 3,  10, 1,  2, 1};
+  const std::vector<int>& moves = kFullBoardMoves;
   const std::vector<std::string> final_board = {"2121211221", "2211212122", "1212212122",
                                                 "1211122112", "1121211221", "2121221112",
                                                 "1122111212", "1211222122"};
@@ -270,6 +280,150 @@ TEST_F(LocalPlay, TheEightiethPieceThatCompletesALineWins) {
   EXPECT_EQ(test_support::TextAt(page, 22, 3, 44), "Game over, player 2 won.  Another Go (Y/N)");
   for (int column = 4; column <= 8; ++column) EXPECT_EQ(CellColour(page, 1, column), kWhite);
   EXPECT_EQ(CellColour(page, 1, 3), kLightRed);
+}
+
+// The same game played with the keys and with clicks: clicks on holes and in the pointer strip
+// drop where Right, Left and Enter do, a click on a full column is Enter on it, and clicks at
+// the questions, in the name field and off the columns change nothing and never reach the
+// chooser later. The screens mid-game and at the end are the same, pixel for pixel, and the
+// tunes too.
+TEST_F(LocalPlay, AGameWonWithClicksLooksAndSoundsAsWithTheKeys) {
+  // Column 5 filled by both players in turn; player 1 tries it again, then wins in column 1.
+  const std::vector<int> moves = {5, 5, 5, 5, 5, 5, 5, 5, 5, 1, 2, 1, 2, 1, 2, 1};
+  const std::string keyed_mid = ShotPath("keyed-mid");
+  const std::string keyed_end = ShotPath("keyed-end");
+  Script keyed;
+  keyed.Players({"ANNA", "BORIS"});
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    if (i == 8) keyed.Shot(keyed_mid);
+    keyed.Drop(moves[i]);
+  }
+  keyed.Shot(keyed_end).Key("n");
+
+  const std::string clicked_mid = ShotPath("clicked-mid");
+  const std::string clicked_end = ShotPath("clicked-end");
+  Script clicked;
+  // A click at the count question and one in the name field, over column 2 of the strip.
+  clicked.Click({80, 330}).Key("Enter").Type("AN").Click({80, 330}).Type("NA").Key("Enter");
+  clicked.Type("BORIS").Key("Enter");
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    const int column = moves[i];
+    if (i == 8) clicked.Shot(clicked_mid);
+    if (i == 3) clicked.Click({500, 120}).Click({44, 200});  // the panel, beside column 1
+    // Alternately a hole of the column, a row that goes round, and its pointer cell.
+    const int row = static_cast<int>(i % 8) + 1;
+    clicked.ClickDrop(column, i % 2 == 0 ? CellCentre(row, column)
+                                         : ScreenPoint{PointerRight(column) - 1, kPointerBottom});
+  }
+  clicked.Shot(clicked_end).Click({300, 300}).Key("n");
+
+  const auto keyed_run = test_support::RunGame(play_.path(), keyed.text(), {});
+  ASSERT_EQ(keyed_run.status, 0) << keyed_run.stderr_text;
+  const auto clicked_run = test_support::RunGame(play_.path(), clicked.text(), {});
+  ASSERT_EQ(clicked_run.status, 0) << clicked_run.stderr_text;
+
+  const platform::Page end = ReadShot(keyed_end);
+  for (int row = 5; row <= 8; ++row) EXPECT_EQ(CellColour(end, row, 1), kWhite) << "row " << row;
+  EXPECT_EQ(test_support::TextAt(end, 22, 3, 44), "Game over, player 1 won.  Another Go (Y/N)");
+  EXPECT_TRUE(test_support::PagesEqual(end, ReadShot(clicked_end)));
+  const platform::Page mid = ReadShot(keyed_mid);
+  EXPECT_EQ(CellColour(mid, 1, 5), kYellow);
+  EXPECT_TRUE(test_support::PagesEqual(mid, ReadShot(clicked_mid)));
+  EXPECT_EQ(keyed_run.sound_log, kWinTuneLog);
+  EXPECT_EQ(clicked_run.sound_log, keyed_run.sound_log);
+  // The players take turns, ANNA twice in a row after the full column; one title for that.
+  std::string titles;
+  for (int turn = 0; turn < 15; ++turn) {
+    titles += turn % 2 == 0 ? "Dropline - ANNA's turn\n" : "Dropline - BORIS's turn\n";
+  }
+  EXPECT_EQ(keyed_run.title_log, titles + "Dropline\n");
+  EXPECT_EQ(clicked_run.title_log, keyed_run.title_log);
+}
+
+// The window's title names whose turn it is, the name trimmed (blanks inside kept), and goes back
+// to "Dropline" when a game ends; the questions before the first turn keep it.
+TEST_F(LocalPlay, TheTitleNamesWhoseTurnItIs) {
+  Script script;
+  script.Players({"ANNA", "BO B", "CARL   "});
+  script.Drop(1).Drop(2).Drop(3).Key("Esc").Key("y");
+  script.NewGame().Players({"DORA", "EVE"}).Drop(4).Key("Esc").Key("n");
+
+  const auto run = test_support::RunGame(play_.path(), script.text(), {});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(run.title_log,
+            "Dropline - ANNA's turn\n"
+            "Dropline - BO B's turn\n"
+            "Dropline - CARL's turn\n"
+            "Dropline - ANNA's turn\n"
+            "Dropline\n"
+            "Dropline - DORA's turn\n"
+            "Dropline - EVE's turn\n"
+            "Dropline\n");
+}
+
+// --mute silences the tunes of local play, which otherwise always sound: a full board's, then a
+// win's, and nothing reaches the sound log.
+TEST_F(LocalPlay, MuteSilencesTheTunes) {
+  Script script;
+  script.Players({"ANNA", "BORIS"});
+  for (int column : kFullBoardMoves) script.Drop(column);
+  script.Key("y").NewGame().Players({"CARL", "DORA"});
+  for (int column : {5, 6, 5, 6, 5, 6, 5}) script.Drop(column);
+  script.Key("n");
+  const auto run = test_support::RunGame(play_.path(), script.text(), {}, {"--mute"});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(run.sound_log, "");
+}
+
+// F1 at the count question, in the chooser and at "Another Go" shows the help over the screen;
+// leaving it puts back the very screen it covered, and the game goes on as if F1 had never been
+// pressed: Esc in the help ends nothing.
+TEST_F(LocalPlay, F1ShowsTheHelpAndTheGameGoesOnAsIfNothingHappened) {
+  struct Pause {
+    std::string before, after;
+  };
+  const Pause count{ShotPath("count-before"), ShotPath("count-after")};
+  const Pause chooser{ShotPath("chooser-before"), ShotPath("chooser-after")};
+  const Pause again{ShotPath("again-before"), ShotPath("again-after")};
+  const std::string help = ShotPath("help");
+  const std::string help_turned = ShotPath("help-turned");
+  const std::string plain_end = ShotPath("plain-end");
+  const std::vector<int> moves = {3, 4, 3, 4, 3, 4, 3};
+
+  Script plain;
+  plain.Players({"ANNA", "BORIS"});
+  for (int column : moves) plain.Drop(column);
+  plain.Shot(plain_end).Key("n");
+
+  Script script;
+  script.Shot(count.before).Key("F1").Shot(help).Key("Enter").Shot(help_turned).Key("Esc");
+  script.Shot(count.after).Players({"ANNA", "BORIS"});
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    if (i == 3) script.Shot(chooser.before).Key("F1").Key("F1").Shot(chooser.after);
+    script.Drop(moves[i]);
+  }
+  script.Shot(again.before).Key("F1").Click({320, 175}).Key("F1").Shot(again.after).Key("n");
+
+  const auto plain_run = test_support::RunGame(play_.path(), plain.text(), {});
+  ASSERT_EQ(plain_run.status, 0) << plain_run.stderr_text;
+  const auto run = test_support::RunGame(play_.path(), script.text(), {});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(run.sound_log, plain_run.sound_log);
+
+  platform::Page after_all{};
+  for (const Pause& pause : {count, chooser, again}) {
+    SCOPED_TRACE(pause.before);
+    after_all = ReadShot(pause.after);
+    EXPECT_TRUE(test_support::PagesEqual(ReadShot(pause.before), after_all));
+  }
+  const platform::Page end = ReadShot(plain_end);
+  EXPECT_EQ(test_support::TextAt(end, 22, 3, 44), "Game over, player 1 won.  Another Go (Y/N)");
+  EXPECT_TRUE(test_support::PagesEqual(end, after_all));
+
+  const platform::Page page = ReadShot(help);
+  EXPECT_EQ(test_support::TextAt(page, 1, 1, 15), "Usage: dropline");
+  EXPECT_TRUE(test_support::PageMatchesGolden("help-page-1", page));
+  EXPECT_EQ(test_support::TextAt(ReadShot(help_turned), 25, 1, 12), "Page 2 of 4.");
 }
 
 TEST(LocalPlayFaults, AMissingPictureEndsTheRunNamingTheFile) {

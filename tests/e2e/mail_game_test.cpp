@@ -184,6 +184,33 @@ TEST_F(MailTurnFile, EscAtNobodyHasWonYetWritesNothing) {
   EXPECT_EQ(ann_.Outgoing(), earlier);
 }
 
+// A turn taken with clicks sends what the keys send: a click answers the move prompt and the
+// outcome, drops the piece in the column clicked, and changes nothing at the composer's
+// questions or in its lines. The help on F1, at the message panel and in a message line, leaves
+// the turn as it was too.
+TEST_F(MailTurnFile, ATurnTakenWithClicksAndHelpSendsWhatTheKeysSend) {
+  const std::string message = "type HELLO BOB\nkey Enter\nkey Enter\nkey Enter\n";
+  const std::string message_with_help =
+      "type HELLO\nkey F1\nkey Esc\ntype  BOB\nkey Enter\nkey Enter\nkey Enter\n";
+  const auto keyed = ann_.Run(
+      "key Enter\nkey Enter\nkey Right\nkey Right\nkey Right\nkey Enter\nkey Enter\n"
+      "key y\n" +
+      message + "key y\n");
+  ASSERT_EQ(keyed.status, 0) << keyed.stderr_text;
+  const std::string keyed_record = ann_.Outgoing();
+  ASSERT_EQ(keyed_record.size(), 1526u);
+  EXPECT_NE(keyed_record.find("HELLO BOB"), std::string::npos);
+  fs::remove(ann_.Drex("DREX-OUT.DAT"));
+
+  const auto clicked = ann_.Run(
+      "key F1\nkey Enter\nkey F1\nkey Enter\nclick 600 20\nclick 140 60\nclick 0 349\n"
+      "click 140 60\nkey y\nclick 200 300\n" +
+      message_with_help + "click 140 320\nkey y\n");
+  ASSERT_EQ(clicked.status, 0) << clicked.stderr_text;
+  EXPECT_TRUE(test_support::RecordsEqual(keyed_record, ann_.Outgoing(), kOutgoingFields));
+  EXPECT_EQ(clicked.sound_log, keyed.sound_log);
+}
+
 // A record that cannot be written is a fatal error naming the file, never a turn sent.
 TEST_F(MailTurnFile, AFullDiskIsAFatalErrorNamingTheFile) {
   fs::create_symlink("/dev/full", ann_.Drex("DREX-OUT.DAT"));

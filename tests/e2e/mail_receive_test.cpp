@@ -336,6 +336,61 @@ INSTANTIATE_TEST_SUITE_P(MailReceive, NotAPlayer,
                                          OutgoingCase{"a longer outgoing file", true}),
                          test_support::NameFromWhat());
 
+// --mute before the prefix silences the win's tune that the configuration's music option asks
+// for; the turn is the same otherwise.
+TEST_F(MailReceive, MuteSilencesTheTunesOfAMailTurn) {
+  Receive("ANN", TwoPlayerGame("R", kWonBoard));
+  Configure({OptionRecord("MUSIC ON"), LocalUserRecord("BOB")});
+  const std::string muted_shot = ShotPath("muted");
+  const std::string sounding_shot = ShotPath("sounding");
+  const std::string keys = "key Enter\nshot ";
+  const auto muted = test_support::RunGame(play_.path(), keys + muted_shot + "\nkey Enter\n", {},
+                                           {"--mute", "./"}, {.timeout_seconds = 30});
+  ASSERT_EQ(muted.status, 0) << muted.stderr_text;
+  EXPECT_EQ(muted.sound_log, "");
+  const auto sounding = Run(keys + sounding_shot + "\nkey Enter\n");
+  ASSERT_EQ(sounding.status, 0) << sounding.stderr_text;
+  EXPECT_EQ(sounding.sound_log, kWinTuneLog);
+  EXPECT_TRUE(test_support::PagesEqual(ReadShot(sounding_shot), ReadShot(muted_shot)));
+  ExpectHostFilesKept();
+}
+
+// The window's title says what the mail turn does, from the first screen of the turn on; a
+// sender's code page 437 letters show as the screen's font draws them.
+struct TitleCase {
+  const char* what;
+  const char* mode;
+  const char* keys;
+  std::string title_log;
+};
+void PrintTo(const TitleCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class MailTitle : public MailReceive, public testing::WithParamInterface<TitleCase> {};
+
+TEST_P(MailTitle, NamesTheMailTurnsState) {
+  const TitleCase& c = GetParam();
+  // ANN's four in row 8 beside empty columns: BOB's move into column 10 goes on.
+  Receive("J\x99RG", TwoPlayerGame(c.mode, kWonBoard));
+  Configure({LocalUserRecord("BOB")});
+  const auto run = Run(c.keys);
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(run.title_log, c.title_log);
+}
+
+const char* const kMoveInColumn10 = "key Enter\nkey Enter\nclick 340 320\nkey Enter\nkey n\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    MailReceive, MailTitle,
+    testing::Values(TitleCase{"a move shown", "M", "key Enter\nkey Enter\n",
+                              "Dropline - mail turn: J\xC3\x96RG's move shown\n"},
+                    TitleCase{"the result", "R", "key Enter\nkey Enter\n",
+                              "Dropline - mail turn: the result\n"},
+                    TitleCase{"the local user's move", "P", kMoveInColumn10,
+                              "Dropline - mail turn: BOB's move\n"}),
+    test_support::NameFromWhat());
+
 // Who the local user is: the configuration's first "A" name, right-trimmed, equal to a PLAY
 // name, right-trimmed, letter for letter.
 struct LocalUserCase {

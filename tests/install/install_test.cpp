@@ -436,31 +436,47 @@ TEST_F(InstalledGame, HostMakesAnInstallationFromTheInstalledGame) {
   EXPECT_TRUE(fs::is_regular_file(drive / "FACES" / "NPH.FCE"));
 }
 
-// --help and --version answer on standard output with status 0, with no display and nothing
-// else in the environment; without a display and a key script the game says only its own word.
-TEST(CommandLine, HelpVersionAndNoDisplay) {
+// The options answer on standard output with status 0, with no display and nothing else in the
+// environment; an argument that is no option is refused with status 2 and the usage on standard
+// error. After the mail prefix every argument is the prefix's. Without a display and a key
+// script the game says only its own word.
+TEST(CommandLine, OptionsUsageErrorsAndNoDisplay) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string stdout_text;
+    std::string stderr_text;
+  };
+  const std::string usage_error = "dropline: unknown option ";
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, HelpText(), ""},
+      {{"-h"}, 0, HelpText(), ""},
+      {{"--mute", "--help", "x"}, 0, HelpText(), ""},
+      {{"--version"}, 0, VersionText(), ""},
+      {{"-V"}, 0, VersionText(), ""},
+      {{"-x"}, 2, "", usage_error + "-x\n" + UsageText()},
+      {{"--HELP"}, 2, "", usage_error + "--HELP\n" + UsageText()},
+      {{"--mute", "-\x1b[2J", "./"}, 2, "", usage_error + "-\\x1B[2J\n" + UsageText()},
+      {{"x", "-h"}, 1, "", "dropline: File not found: X -HBOARD.001\n"},
+  };
   TempDir empty;
   const std::string binary = test_support::GameBinary().string();
-  CommandRun run = RunCommand({binary, "--help"}, {}, empty.path(), {0, kWatchdogSeconds});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.stdout_text, HelpText());
-  EXPECT_EQ(run.stderr_text, "");
-  EXPECT_TRUE(run.stdout_text.starts_with("Usage: dropline"));
+  for (const Case& c : cases) {
+    std::vector<std::string> command = {binary};
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    const CommandRun run =
+        RunCommand(command, {{"DROPLINE_KEYS", "/dev/null"}}, empty.path(), {0, kWatchdogSeconds});
+    EXPECT_EQ(run.status, c.status) << c.args.front();
+    EXPECT_EQ(run.stdout_text, c.stdout_text) << c.args.front();
+    EXPECT_EQ(run.stderr_text, c.stderr_text) << c.args.front();
+  }
+  EXPECT_TRUE(std::regex_match(VersionText(), std::regex("dropline [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << VersionText();
+  EXPECT_TRUE(UsageText().starts_with("Usage: dropline"));
 
-  run = RunCommand({binary, "--version"}, {}, empty.path(), {0, kWatchdogSeconds});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(std::regex_match(run.stdout_text, std::regex("dropline [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-      << run.stdout_text;
-  EXPECT_EQ(run.stderr_text, "");
-
-  // Any other argument keeps its meaning: "--HELP" and "--help x" are mail turns.
-  run = RunCommand({binary, "--help", "x"}, {{"DROPLINE_KEYS", "/dev/null"}}, empty.path(),
-                   {0, kWatchdogSeconds});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.stderr_text, "dropline: File not found: --HELP XBOARD.001\n");
-
-  run = RunCommand({binary}, {{"PATH", "/usr/bin:/bin"}, {"HOME", empty.path().string()}},
-                   empty.path(), {0, kWatchdogSeconds});
+  const CommandRun run =
+      RunCommand({binary}, {{"PATH", "/usr/bin:/bin"}, {"HOME", empty.path().string()}},
+                 empty.path(), {0, kWatchdogSeconds});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.stderr_text, kNoWindow);
   EXPECT_EQ(run.stdout_text, "");

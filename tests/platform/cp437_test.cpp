@@ -1,8 +1,10 @@
-#include "platform/sdl/cp437.h"
+#include "platform/cp437.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,6 +50,35 @@ TEST(Cp437FromUtf8, TheEndOfEveryTableRowGivesItsByte) {
     EXPECT_EQ(platform::Cp437FromUtf8(utf8), std::string(1, static_cast<char>(bytes[i])))
         << std::hex << static_cast<unsigned>(c);
   }
+}
+
+// What a window shows of the game's bytes: every byte one character, the one the font draws.
+TEST(Utf8FromCp437, EveryByteIsTheCharacterTheFontDraws) {
+  // clang-format off
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"ANN's turn", "ANN's turn"},
+      {"J\x99RG \x8E\xE1", "J\xC3\x96RG \xC3\x84\xC3\x9F"},       // O and A umlaut, sharp s
+      {"\x01\x0A\x0D\x1F\x7F", "\xE2\x98\xBA\xE2\x97\x99\xE2\x99\xAA\xE2\x96\xBC\xE2\x8C\x82"},
+      {std::string("a\0b", 3), "a b"},                          // NUL is blank
+      {"\xB0\xDB\xFF", "\xE2\x96\x91\xE2\x96\x88\xC2\xA0"},
+  };
+  // clang-format on
+  for (const auto& [cp437, utf8] : cases) EXPECT_EQ(platform::Utf8FromCp437(cp437), utf8);
+
+  // Back again: every byte but the control characters, which nobody types, and NUL.
+  for (int byte = 32; byte < 256; ++byte) {
+    if (byte == 127) continue;
+    const std::string one(1, static_cast<char>(byte));
+    EXPECT_EQ(platform::Cp437FromUtf8(platform::Utf8FromCp437(one)), one) << byte;
+  }
+  // The symbols of bytes 1 to 31 and the house are 32 different characters, none of them ASCII.
+  std::set<std::string> symbols;
+  for (int byte = 1; byte < 32; ++byte) {
+    symbols.insert(platform::Utf8FromCp437(std::string(1, static_cast<char>(byte))));
+  }
+  symbols.insert(platform::Utf8FromCp437("\x7F"));
+  EXPECT_EQ(symbols.size(), 32u);
+  for (const std::string& symbol : symbols) EXPECT_GE(symbol.size(), 2u) << symbol;
 }
 
 }  // namespace

@@ -45,13 +45,13 @@ class CountingBackend final : public platform::Backend {
     ++log_.presents;
     log_.last_presented = page;
   }
-  std::string PollKey(platform::KeyWait wait) override {
+  Input PollInput(platform::KeyWait wait) override {
     ++log_.polls;
     log_.waits.push_back(wait);
     if (wait == platform::KeyWait::kUntilKey && log_.presents_before_waiting < 0) {
       log_.presents_before_waiting = log_.presents;
     }
-    return "";
+    return {};
   }
   void QueueSound(const std::vector<platform::Note>&, bool) override {}
   platform::ClockReading ReadClock() override {
@@ -64,6 +64,7 @@ class CountingBackend final : public platform::Backend {
   }
   void HoldFrame() override { ++log_.holds; }
   void Pause(double seconds) override { log_.pauses.push_back(seconds); }
+  void SetTitle(const std::string&) override {}
   void Shutdown() override { ++log_.shutdowns; }
 
  private:
@@ -193,6 +194,26 @@ TEST_F(HeadlessKeysTest, ShotHoldsThePictureShownWhileTheProgramWaitsForTheKey) 
   EXPECT_EQ(PollKey(), "a");
   DrawLine(30, 30, 40, 40, 2, LineKind::FilledBox);  // after the key: not in the shot
   EXPECT_TRUE(test_support::PagesEqual(waiting, test_support::ReadShot(shot)));
+  platform::UseBackend(nullptr);
+}
+
+// PollInput hands over clicks as they come; PollKey drops them, finding the key typed behind a
+// click at the same call, so a click made at a question is gone before the next poll.
+TEST_F(HeadlessKeysTest, PollKeyDropsAClickThatPollInputHandsOver) {
+  test_support::HeadlessSession session("click 5 6\nahead x\nclick 7 8\nkey y\nclick 9 9\n");
+  EXPECT_EQ(PollKey(), "");
+  EXPECT_EQ(PollKey(), "x");
+  EXPECT_TRUE(PollInput().empty());
+  const Input click = PollInput();
+  EXPECT_EQ(click.key, "");
+  EXPECT_EQ(click.click, (Click{7, 8}));
+  EXPECT_EQ(PollKey(), "");
+  EXPECT_EQ(PollKey(), "y");
+  EXPECT_EQ(PollKey(), "");
+  EXPECT_EQ(PollKey(), "");  // the click, dropped; nothing is typed behind it
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(PollInput(), ProgramExit);  // and it is not there for the next PollInput
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "dropline: key script exhausted\n");
   platform::UseBackend(nullptr);
 }
 

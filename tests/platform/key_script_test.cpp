@@ -29,17 +29,23 @@ using platform::KeyScript;
 using platform::ScriptLineReader;
 using platform::UniqueFd;
 
-// What the program saw over a run of polls: each key ("" for none), with the shots taken
-// before it as "[shot FILE]". The polls are the program's: after a key it polls without
+// What one poll found: the key string, "[click X Y]", or "" for nothing.
+std::string Shown(const Input& input) {
+  if (!input.click) return input.key;
+  return "[click " + std::to_string(input.click->x) + " " + std::to_string(input.click->y) + "]";
+}
+
+// What the program saw over a run of polls: each key or click ("" for none), with the shots
+// taken before it as "[shot FILE]". The polls are the program's: after a key it polls without
 // waiting (it may be emptying the keyboard), and a poll after one that found nothing waits.
 std::vector<std::string> PollsOf(KeyScript& script, int polls) {
   std::vector<std::string> seen;
   bool wait = false;
   for (int i = 0; i < polls; ++i) {
-    const std::string key =
+    const Input input =
         script.Poll(wait, [&](const std::string& path) { seen.push_back("[shot " + path + "]"); });
-    seen.push_back(key);
-    wait = key.empty();
+    seen.push_back(Shown(input));
+    wait = input.empty();
   }
   return seen;
 }
@@ -86,15 +92,15 @@ TEST(KeyScriptParse, NamesCharactersAndTypedText) {
   const std::string script =
       "key Enter\nkey esc\nkey BACKSPACE\nkey Tab\nkey Space\nkey  \n"
       "key Home\nkey Up\nkey PgUp\nkey Left\nkey Right\nkey End\nkey Down\nkey pgdn\n"
-      "key Ins\nkey Del\n"
+      "key Ins\nkey Del\nkey f1\n"
       "key y\nkey E\nkey 2\nkey #\n"
       "type Hi, Bo \n";
   const std::vector<std::string> expected = {
       "\r",         "\x1b",       "\b",         "\t",         " ",          " ",
       Extended(71), Extended(72), Extended(73), Extended(75), Extended(77), Extended(79),
-      Extended(80), Extended(81), Extended(82), Extended(83), "y",          "E",
-      "2",          "#",          "H",          "i",          ",",          " ",
-      "B",          "o",          " "};
+      Extended(80), Extended(81), Extended(82), Extended(83), Extended(59), "y",
+      "E",          "2",          "#",          "H",          "i",          ",",
+      " ",          "B",          "o",          " "};
   EXPECT_EQ(KeysOf(script), expected);
 }
 
@@ -115,6 +121,9 @@ TEST(KeyScriptParse, CommentsBlankLinesAndLineEndings) {
   EXPECT_EQ(steps[3].line, 9);
 }
 
+const std::string kClickNeeds =
+    "click needs the x (0 to 639) and y (0 to 349) of a screen pixel, not ";
+
 TEST(KeyScriptParse, BadLinesNameTheFileAndLine) {
   struct Case {
     std::string script;
@@ -124,9 +133,16 @@ TEST(KeyScriptParse, BadLinesNameTheFileAndLine) {
       {"key a\n\njump 3\n", "Bad key script line 3: unknown command \"jump\""},
       {"key Foo\n", "Bad key script line 1: unknown key name \"Foo\""},
       {"# x\nkey\n", "Bad key script line 2: unknown key name \"\""},
-      {"ahead F1\n", "Bad key script line 1: unknown key name \"F1\""},
+      {"ahead F2\n", "Bad key script line 1: unknown key name \"F2\""},
       {"shot   \n", "Bad key script line 1: shot needs a file name"},
       {"keys a\n", "Bad key script line 1: unknown command \"keys\""},
+      {"click 640 10\n", "Bad key script line 1: " + kClickNeeds + "\"640 10\""},
+      {"click 10 350\n", "Bad key script line 1: " + kClickNeeds + "\"10 350\""},
+      {"click -1 10\n", "Bad key script line 1: " + kClickNeeds + "\"-1 10\""},
+      {"click 10\n", "Bad key script line 1: " + kClickNeeds + "\"10\""},
+      {"click 1 2 3\n", "Bad key script line 1: " + kClickNeeds + "\"1 2 3\""},
+      {"click 1x 2\n", "Bad key script line 1: " + kClickNeeds + "\"1x 2\""},
+      {"click\n", "Bad key script line 1: " + kClickNeeds + "\"\""},
   };
   for (const Case& c : cases) {
     try {
@@ -142,6 +158,27 @@ TEST(KeyScriptParse, BadLinesNameTheFileAndLine) {
 TEST(KeyScriptDelivery, AScriptedKeyComesOnlyAfterAnEmptyPoll) {
   KeyScript script("key a\ntype bc\n", "keys.txt");
   EXPECT_EQ(PollsOf(script, 6), (std::vector<std::string>{"", "a", "", "b", "", "c"}));
+}
+
+TEST(KeyScriptParse, ClicksAtTheCornersOfTheScreen) {
+  const std::vector<platform::ScriptStep> steps =
+      StepsOf("click 0 0\nCLICK   639\t349  \nclick 0005 17\n", "keys.txt");
+  ASSERT_EQ(steps.size(), 3u);
+  const std::vector<Click> expected = {{0, 0}, {639, 349}, {5, 17}};
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(steps[i].kind, platform::ScriptStep::Kind::Click) << i;
+    EXPECT_EQ(steps[i].click, expected[i]) << i;
+    EXPECT_EQ(steps[i].line, static_cast<int>(i) + 1);
+  }
+}
+
+// A click is delivered as a scripted key is: only to a poll that waits, in its place among the
+// keys, with the shots before it taken first; it is not a key typed ahead.
+TEST(KeyScriptDelivery, AClickComesAtAWaitInItsPlaceAmongTheKeys) {
+  KeyScript script("key a\nshot one.png\nclick 45 312\nahead b\nclick 3 4\n", "keys.txt");
+  EXPECT_EQ(PollsOf(script, 7),
+            (std::vector<std::string>{"", "a", "", "[shot one.png]", "[click 45 312]", "b", "",
+                                      "[click 3 4]"}));
 }
 
 TEST(KeyScriptDelivery, TypedAheadKeysAreWaitingAtOnce) {
@@ -169,9 +206,9 @@ TEST(KeyScriptDelivery, UsedUpScriptTakesLastShotsThenExitsWithStatus3) {
   KeyScript script("key a\nshot end.png\n", "keys.txt");
   std::vector<std::string> shots;
   const auto take = [&](const std::string& path) { shots.push_back(path); };
-  EXPECT_EQ(script.Poll(false, take), "");
-  EXPECT_EQ(script.Poll(true, take), "a");
-  EXPECT_EQ(script.Poll(false, take), "");  // emptying the keyboard finds nothing, and goes on
+  EXPECT_EQ(script.Poll(false, take).key, "");
+  EXPECT_EQ(script.Poll(true, take).key, "a");
+  EXPECT_EQ(script.Poll(false, take).key, "");  // emptying the keyboard finds nothing, goes on
   EXPECT_TRUE(shots.empty());
   testing::internal::CaptureStderr();
   try {
@@ -186,7 +223,7 @@ TEST(KeyScriptDelivery, UsedUpScriptTakesLastShotsThenExitsWithStatus3) {
 
 TEST(KeyScriptDelivery, EmptyScriptEndsAtTheFirstWait) {
   KeyScript script("# nothing to press\n", "keys.txt");
-  EXPECT_EQ(script.Poll(false, [](const std::string&) {}), "");
+  EXPECT_TRUE(script.Poll(false, [](const std::string&) {}).empty());
   testing::internal::CaptureStderr();
   EXPECT_THROW(script.Poll(true, [](const std::string&) {}), ProgramExit);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "dropline: key script exhausted\n");

@@ -200,13 +200,14 @@ class RecordingBackend : public platform::Backend {
   };
   explicit RecordingBackend(std::vector<Queued>* queued) : queued_(queued) {}
   void Present(const platform::Page&) override {}
-  std::string PollKey(platform::KeyWait) override { return ""; }
+  Input PollInput(platform::KeyWait) override { return {}; }
   void QueueSound(const std::vector<Note>& notes, bool background) override {
     queued_->push_back({notes, background});
   }
   platform::ClockReading ReadClock() override { return {}; }
   void HoldFrame() override {}
   void Pause(double) override {}
+  void SetTitle(const std::string&) override {}
   void Shutdown() override {}
 
  private:

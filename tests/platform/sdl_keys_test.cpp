@@ -35,6 +35,7 @@ TEST(SdlKeys, KeyPressesBecomeThePcKeyStrings) {
       {SDL_SCANCODE_PAGEDOWN, KMOD_NONE, Extended(81)},
       {SDL_SCANCODE_INSERT, KMOD_NONE, Extended(82)},
       {SDL_SCANCODE_DELETE, KMOD_NONE, Extended(83)},
+      {SDL_SCANCODE_F1, KMOD_NONE, Extended(59)},
       // The keypad with Num Lock off moves; with it on it types digits, which come as text.
       {SDL_SCANCODE_KP_7, KMOD_NONE, Extended(71)},
       {SDL_SCANCODE_KP_8, KMOD_NONE, Extended(72)},
@@ -50,7 +51,7 @@ TEST(SdlKeys, KeyPressesBecomeThePcKeyStrings) {
       {SDL_SCANCODE_LEFT, KMOD_NUM, Extended(75)},
       // Letters and other printable keys arrive as text events, not here.
       {SDL_SCANCODE_A, KMOD_NONE, std::nullopt},
-      {SDL_SCANCODE_F1, KMOD_NONE, std::nullopt},
+      {SDL_SCANCODE_F2, KMOD_NONE, std::nullopt},
   };
   for (const KeyCase& c : cases) {
     SDL_Keysym key{};

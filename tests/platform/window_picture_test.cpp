@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ega_screen.h"
@@ -90,6 +91,42 @@ TEST(PictureScale, TheWindowAreaOfAPageAreaIsExactlyThePixelsThatShowIt) {
       const bool inside = y + p.y >= w.y && y + p.y < w.y + w.h;
       const int row = scale.PageRow(y);
       EXPECT_EQ(inside, row >= area.top && row <= area.bottom) << "window row " << y;
+    }
+  }
+}
+
+// A click on any window pixel that shows a page pixel is a click on that page pixel; the bars
+// around the picture take none.
+TEST(PictureScale, AClickIsOnThePagePixelTheWindowShowsThere) {
+  for (const auto& [width, height] : {std::pair{1280, 700}, {800, 1000}, {1280, 960}, {640, 480}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    const PictureScale scale(width, height);
+    for (const Click page : {Click{0, 0}, Click{639, 349}, Click{45, 312}, Click{76, 39},
+                             Click{355, 349}, Click{320, 175}}) {
+      const SDL_Rect shown = scale.WindowArea({page.x, page.y, page.x, page.y});
+      ASSERT_GT(shown.w, 0);
+      ASSERT_GT(shown.h, 0);
+      for (int y = shown.y - 1; y <= shown.y + shown.h; ++y) {
+        for (int x = shown.x - 1; x <= shown.x + shown.w; ++x) {
+          const bool inside =
+              x >= shown.x && x < shown.x + shown.w && y >= shown.y && y < shown.y + shown.h;
+          const std::optional<Click> click = scale.PageClick(x, y);
+          if (inside) {
+            EXPECT_EQ(click, page) << "window pixel " << x << ", " << y;
+          } else {
+            EXPECT_NE(click, page) << "window pixel " << x << ", " << y;
+          }
+        }
+      }
+    }
+    const SDL_Rect p = scale.picture();
+    for (const auto& [x, y] : {std::pair{p.x - 1, p.y},
+                               {p.x, p.y - 1},
+                               {p.x + p.w, p.y},
+                               {p.x, p.y + p.h},
+                               {-1, -1},
+                               {width, height}}) {
+      EXPECT_EQ(scale.PageClick(x, y), std::nullopt) << "window pixel " << x << ", " << y;
     }
   }
 }

@@ -9,9 +9,9 @@
 //
 // The key script is written to a file and passed as DROPLINE_KEYS (unless extra_env names
 // another); the play directory is the working directory and the DOS drive. DROPLINE_SOUND_LOG
-// goes to a file whose text comes back in `sound_log`; standard error comes back in
-// `stderr_text`. RunLimits bound the child's memory and time, so that a fault fails the test
-// instead of filling the machine or holding CI.
+// and DROPLINE_TITLE_LOG go to files whose texts come back in `sound_log` and `title_log`;
+// standard error comes back in `stderr_text`. RunLimits bound the child's memory and time, so that
+// a fault fails the test instead of filling the machine or holding CI.
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -50,6 +50,7 @@ struct GameRun {
   int status = -1;  // exit status, or -1 when the process did not exit normally
   std::string stderr_text;
   std::string sound_log;
+  std::string title_log;
   bool timed_out = false;  // killed by the watchdog of RunLimits::timeout_seconds
 };
 
@@ -160,12 +161,14 @@ inline GameRun RunGame(const std::filesystem::path& play_dir, const std::string&
   TempDir work;
   const std::filesystem::path keys = work.path() / "keys.txt";
   const std::filesystem::path sound = work.path() / "sound.log";
+  const std::filesystem::path titles = work.path() / "title.log";
   WriteWholeFile(keys, script);
 
   std::map<std::string, std::string> env = {
       {"DROPLINE_DRIVE", play_dir.string()},
       {"DROPLINE_KEYS", keys.string()},
       {"DROPLINE_SOUND_LOG", sound.string()},
+      {"DROPLINE_TITLE_LOG", titles.string()},
       {"PATH", "/usr/bin:/bin"},
   };
   for (const auto& [name, value] : extra_env) env[name] = value;
@@ -178,6 +181,7 @@ inline GameRun RunGame(const std::filesystem::path& play_dir, const std::string&
   run.timed_out = command_run.timed_out;
   run.stderr_text = command_run.stderr_text;
   run.sound_log = ReadWholeFile(sound);
+  run.title_log = ReadWholeFile(titles);
   return run;
 }
 

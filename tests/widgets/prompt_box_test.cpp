@@ -132,6 +132,7 @@ TEST_F(PromptBoxTest, ReturnsTheAnsweringKeyUpperCased) {
       {"key Del", std::string{'\0', 83}},
       {"ahead y\nkey n", "N"},  // typed before the box appeared: discarded
       {"ahead Esc\nahead 3\nkey 4", "4"},
+      {"click 60 320\nclick 0 0\nkey y", "Y"},  // a click answers no question
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -155,6 +156,30 @@ TEST_F(PromptBoxTest, DrawsTheFrameOverThePicture) {
   DrawLine(0, 0, 639, 349, 1, LineKind::FilledBox);
   PromptBox("", kYellow);
   ExpectFrame(test_support::ReadShot(shot), 1);
+}
+
+// A box that any key answers takes a click as well, anywhere, and puts the picture back as
+// PromptBox does; Esc still ends the program.
+TEST_F(PromptBoxTest, AnyKeyBoxIsAnsweredByAnyKeyOrAClick) {
+  for (const char* script : {"click 639 0", "click 200 300", "key x", "key Down"}) {
+    SCOPED_TRACE(script);
+    const std::string prompt = "Nobody has won yet, press any key.";
+    const std::string shot = test_support::ShotPath("box");
+    HeadlessSession session("shot " + shot + "\n" + script + "\n");
+    DrawBackground();
+    const platform::Page before = test_support::PageSnapshot();
+    AnyKeyBox(prompt, kYellow);
+    EXPECT_TRUE(test_support::PagesEqual(before, test_support::LivePage(0)));
+    EXPECT_TRUE(test_support::PagesEqual(before, test_support::LivePage(1)));
+    EXPECT_EQ(test_support::TextAt(test_support::ReadShot(shot), 22, 3, 51),
+              prompt + std::string(49 - prompt.size(), ' '));
+  }
+  HeadlessSession session("click 5 5\nkey Esc\n");
+  EXPECT_EQ(test_support::RunUntilExit([] {
+              AnyKeyBox("Game over.  ANN won.  Press any key", kYellow);
+              AnyKeyBox("Game over.  ANN won.  Press any key", kYellow);
+            }),
+            0);
 }
 
 // Esc ends the run at once: the caller never sees an answer, and the screen is left as the

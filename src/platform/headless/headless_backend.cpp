@@ -63,7 +63,7 @@ class HeadlessBackend final : public Backend {
 
   void Present(const Page& page) override { presented_ = page; }
 
-  std::string PollKey(KeyWait wait) override {
+  Input PollInput(KeyWait wait) override {
     return script_.Poll(wait == KeyWait::kUntilKey,
                         [this](const std::string& path) { WritePagePng(path, presented_); });
   }
@@ -72,6 +72,7 @@ class HeadlessBackend final : public Backend {
   ClockReading ReadClock() override { return clock_.Read(); }
   void HoldFrame() override {}
   void Pause(double seconds) override { clock_.Advance(seconds); }
+  void SetTitle(const std::string&) override {}
   void Shutdown() override {}
 
  private:

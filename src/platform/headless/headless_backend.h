@@ -17,8 +17,8 @@ struct HeadlessOptions {
 };
 
 // Keys come from the script (key_script.h); Present keeps the page for the script's shots; the
-// virtual clock moves one timer tick per reading, from midnight on into the next day; sound and
-// holds do nothing.
+// virtual clock moves one timer tick per reading, from midnight on into the next day; sound,
+// holds and titles do nothing (the core logs titles, window_title.h).
 std::unique_ptr<Backend> MakeHeadlessBackend(const HeadlessOptions& options);
 
 // "YYYY-MM-DD HH:MM:SS" as a clock reading; nullopt when malformed or not a real date and time.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/dos_errors.h"
+#include "platform/ega_screen.h"
 #include "platform/errors.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
@@ -24,13 +25,14 @@ struct NamedKey {
 };
 
 // Ordinary keys by their character; extended keys as NUL + the PC keyboard's scan code.
-const std::array<NamedKey, 15>& NamedKeys() {
-  static const std::array<NamedKey, 15> keys = {{
+const std::array<NamedKey, 16>& NamedKeys() {
+  static const std::array<NamedKey, 16> keys = {{
       {"Enter", std::string(kEnterKey)},
       {"Esc", std::string(kEscKey)},
       {"Backspace", std::string(kBackspaceKey)},
       {"Tab", std::string(kTabKey)},
       {"Space", " "},
+      {"F1", ExtendedKey(kScanF1)},
       {"Home", ExtendedKey(kScanHome)},
       {"Up", ExtendedKey(kScanUp)},
       {"PgUp", ExtendedKey(kScanPgUp)},
@@ -53,6 +55,29 @@ std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
+}
+
+// A screen coordinate below `limit`: digits alone, nothing else.
+std::optional<int> CoordinateBelow(std::string_view digits, int limit) {
+  if (digits.empty()) return std::nullopt;
+  int value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value >= limit) return std::nullopt;  // before it could grow any further
+  }
+  return value;
+}
+
+// "X Y", the blanks around and between them any; nullopt unless both are a pixel of the screen.
+std::optional<Click> ClickAt(std::string_view argument) {
+  argument = TrimBlanks(argument);
+  std::size_t blank = 0;
+  while (blank < argument.size() && !IsBlank(argument[blank])) ++blank;
+  const std::optional<int> x = CoordinateBelow(argument.substr(0, blank), kScreenWidth);
+  const std::optional<int> y = CoordinateBelow(TrimBlanks(argument.substr(blank)), kScreenHeight);
+  if (!x || !y) return std::nullopt;
+  return Click{*x, *y};
 }
 
 [[noreturn]] void ThrowBadLine(int line, const std::string& what, const std::string& script) {
@@ -185,6 +210,17 @@ std::optional<ScriptStep> ScriptSteps::FromNextLine() {
       typing_line_ = line_number;
       return ScriptStep{ScriptStep::Kind::Key, std::string(1, typing_[0]), line_number};
     }
+    if (SameIgnoringAsciiCase(command, "click")) {
+      const std::optional<Click> click = ClickAt(argument);
+      if (!click) {
+        ThrowBadLine(line_number,
+                     "click needs the x (0 to " + std::to_string(kScreenWidth - 1) +
+                         ") and y (0 to " + std::to_string(kScreenHeight - 1) +
+                         ") of a screen pixel, not \"" + std::string(argument) + "\"",
+                     script_name);
+      }
+      return ScriptStep{ScriptStep::Kind::Click, "", line_number, *click};
+    }
     if (SameIgnoringAsciiCase(command, "shot")) {
       const std::string_view path = TrimBlanks(argument);
       if (path.empty()) ThrowBadLine(line_number, "shot needs a file name", script_name);
@@ -208,13 +244,13 @@ void KeyScript::LookAhead() {
   }
 }
 
-std::string KeyScript::Poll(bool wait, const ShotTaker& take_shot) {
+Input KeyScript::Poll(bool wait, const ShotTaker& take_shot) {
   // The keyboard buffer is the run of `ahead` lines the script has reached: no shot comes
   // between them, so each is there at the next poll, as if all had been read into a buffer.
   LookAhead();
   const bool typed_ahead = next_key_ && next_key_->kind == ScriptStep::Kind::Ahead;
   // A scripted key is typed while the program waits for one; typed-ahead keys are there anyway.
-  if (!typed_ahead && !wait) return "";
+  if (!typed_ahead && !wait) return {};
   while (!shots_due_.empty()) {
     take_shot(shots_due_.front());
     shots_due_.pop_front();
@@ -223,9 +259,14 @@ std::string KeyScript::Poll(bool wait, const ShotTaker& take_shot) {
     std::cerr << "dropline: key script exhausted" << std::endl;
     throw ProgramExit{kScriptExhaustedStatus};
   }
-  std::string key = std::move(next_key_->text);
+  Input input;
+  if (next_key_->kind == ScriptStep::Kind::Click) {
+    input.click = next_key_->click;
+  } else {
+    input.key = std::move(next_key_->text);
+  }
   next_key_.reset();
-  return key;
+  return input;
 }
 
 }  // namespace platform

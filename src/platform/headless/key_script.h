@@ -8,14 +8,17 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/keyboard.h"
 #include "platform/posix_file.h"
 
 // The key script of a headless run: what a typist would press, and when to take screenshots.
 //
-//   key NAME     one key: Enter, Esc, Backspace, Tab, Space, Left, Right, Up, Down, Home, End,
-//                PgUp, PgDn, Ins, Del (any case), or one character as it stands ("key y")
+//   key NAME     one key: Enter, Esc, Backspace, Tab, Space, F1, Left, Right, Up, Down, Home,
+//                End, PgUp, PgDn, Ins, Del (any case), or one character as it stands ("key y")
 //   type TEXT    each character of the rest of the line, spaces included, one key at a time
 //   ahead NAME   a key typed ahead: already waiting in the buffer when the script reaches it
+//   click X Y    a press of the left mouse button at pixel (X, Y) of the screen (0..639,
+//                0..349), delivered as a key is, to a poll that waits
 //   shot FILE    save the last presented page as a PNG just before the next key is delivered
 //   # ...        a comment; blank lines are ignored too
 //
@@ -70,10 +73,11 @@ class ScriptLineReader {
 };
 
 struct ScriptStep {
-  enum class Kind { Key, Ahead, Shot };
+  enum class Kind { Key, Ahead, Click, Shot };
   Kind kind = Kind::Key;
   std::string text;  // the key string, or the file of a shot
   int line = 0;      // 1-based line in the script
+  Click click{};     // where a click is
 };
 
 // The key string for a key name of the script; nullopt for an unknown name.
@@ -86,8 +90,9 @@ class ScriptSteps {
   explicit ScriptSteps(ScriptLineReader lines) : lines_(std::move(lines)) {}
 
   // The next step; nullopt after the last. Throws FatalError{"Bad key script line N: ...",
-  // script name} for an unknown command or key name, a line that is too long, more than
-  // kKeyboardBufferKeys keys typed ahead in a row or more than kMaxShotsInARow shots in a row.
+  // script name} for an unknown command or key name, a click not at a pixel of the screen, a
+  // line that is too long, more than kKeyboardBufferKeys keys typed ahead in a row or more than
+  // kMaxShotsInARow shots in a row.
   std::optional<ScriptStep> Next();
 
  private:
@@ -119,8 +124,8 @@ class KeyScript {
   // poll delivers are taken first. When the script is used up and the program waits, takes the
   // shots left, prints "dropline: key script exhausted" on stderr and throws ProgramExit{3}.
   // Reads the script only as far as the next key, and throws the FatalError of
-  // ScriptSteps::Next for a bad line there.
-  std::string Poll(bool wait, const ShotTaker& take_shot);
+  // ScriptSteps::Next for a bad line there. A click comes as a key does, at a poll that waits.
+  Input Poll(bool wait, const ShotTaker& take_shot);
 
  private:
   // Reads on to the next key, keeping the shots before it; next_key_ stays empty at the end.
@@ -128,7 +133,7 @@ class KeyScript {
 
   ScriptSteps steps_;
   std::deque<std::string> shots_due_;   // the shot files before next_key_
-  std::optional<ScriptStep> next_key_;  // the next key or typed-ahead key, once read
+  std::optional<ScriptStep> next_key_;  // the next key, typed-ahead key or click, once read
   bool used_up_ = false;
 };
 

@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <span>
@@ -19,17 +21,19 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/errors.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/posix_file.h"
 #include "platform/sdl/compose_cache.h"
-#include "platform/sdl/cp437.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/square_wave.h"
 #include "platform/sdl/unique_surface.h"
 #include "platform/sdl/window_picture.h"
+#include "platform/shown_text.h"
 #include "platform/window_icon.h"
+#include "platform/window_title.h"
 
 namespace platform {
 namespace {
@@ -37,7 +41,6 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr const char* kWindowTitle = "Dropline";
 constexpr int kDefaultWindowWidth = 1280;
 constexpr int kDefaultWindowHeight = 960;
 // A new window takes at most this share of the usable desktop.
@@ -50,7 +53,8 @@ constexpr auto kSoundPollTime = milliseconds(5);
 // How much later a device still playing past its tones' estimated end is looked at again.
 constexpr auto kSoundLateCheck = milliseconds(500);
 
-// The BIOS keyboard buffer holds 15 keys; further keys are dropped.
+// The BIOS keyboard buffer holds 15 keys; further keys (and clicks, which wait among them) are
+// dropped.
 constexpr std::size_t kKeyBufferSize = 15;
 
 constexpr int kAudioSampleRateHz = 44100;
@@ -140,8 +144,32 @@ class SdlLibrary {
   SdlLibrary& operator=(const SdlLibrary&) = delete;
 };
 
+// Standard error pointed at /dev/null for as long as it lives, then back where it was. The audio
+// libraries that SDL tries in turn print their complaints there when they find no device
+// (alsa-lib eight lines at least); the game says what matters in one line of its own.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::cerr.flush();
+    std::fflush(stderr);
+    saved_ = UniqueFd(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+    const UniqueFd null = OpenFile("/dev/null", O_WRONLY);
+    if (!saved_.valid() || !null.valid() || ::dup2(null.get(), STDERR_FILENO) < 0) saved_.Close();
+  }
+  ~QuietStandardError() {
+    if (!saved_.valid()) return;
+    std::fflush(stderr);
+    ::dup2(saved_.get(), STDERR_FILENO);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  UniqueFd saved_;  // where standard error went before; invalid while nothing was changed
+};
+
 // The audio device and the square wave it plays. Without a device, tunes play silently but
-// take their time, so the game keeps its pace.
+// take their time, so the game keeps its pace; the reason is said once a run, in one line.
 class Speaker {
  public:
   Speaker() : wave_(kAudioSampleRateHz, kAudioAmplitude) {}
@@ -206,7 +234,23 @@ class Speaker {
 
   void Open() {
     tried_to_open_ = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    {
+      const QuietStandardError quiet;
+      OpenDevice();
+    }
+    if (device_ == 0 && !reported_) {
+      reported_ = true;
+      std::cerr << "dropline: no sound: " << ShownInMessage(no_device_reason_) << std::endl;
+    }
+  }
+
+  // Opens the device and starts it playing (device_), or says in no_device_reason_ why none
+  // opened.
+  void OpenDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      no_device_reason_ = SDL_GetError();
+      return;
+    }
     audio_initialised_ = true;
     SDL_AudioSpec wanted{};
     wanted.freq = kAudioSampleRateHz;
@@ -218,6 +262,7 @@ class Speaker {
     // No changes allowed: SDL converts to whatever the device wants.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (device_ == 0) {
+      no_device_reason_ = SDL_GetError();
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       audio_initialised_ = false;
       return;
@@ -229,6 +274,8 @@ class Speaker {
   SDL_AudioDeviceID device_ = 0;
   bool tried_to_open_ = false;
   bool audio_initialised_ = false;
+  bool reported_ = false;  // that no device opened
+  std::string no_device_reason_;
   SteadyClock::time_point sounding_until_{};
 };
 
@@ -285,13 +332,15 @@ class SdlBackend final : public Backend {
   SdlBackend() : library_(std::make_unique<SdlLibrary>()) {
     // The window's own surface is drawn into directly, never through a renderer's texture.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    SDL_SetHint(SDL_HINT_APP_NAME, kWindowTitle);
+    const std::string title(kProgramTitle);
+    SDL_SetHint(SDL_HINT_APP_NAME, title.c_str());
     const auto [width, height] = InitialWindowSize();
     // Hidden until the program shows its first complete picture: nobody sees a black window or
     // a half-drawn one.
-    window_.reset(SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
     if (!window_) ThrowNoWindow();
+    SDL_SetWindowMinimumSize(window_.get(), kScreenWidth, kScreenHeight);
     ShowWindowIcon(window_.get());
     picture_ = std::make_unique<WindowPicture>(window_.get());
     frame_time_ = FrameTime();
@@ -305,15 +354,15 @@ class SdlBackend final : public Backend {
     ShowIfDue();
   }
 
-  std::string PollKey(KeyWait wait) override {
+  Input PollInput(KeyWait wait) override {
     HandleWaitingEvents();
     if (keys_.empty() && wait == KeyWait::kUntilKey) {
       WaitUntil(std::nullopt, [this] { return !keys_.empty(); });
     }
-    if (keys_.empty()) return "";
-    std::string key = std::move(keys_.front());
+    if (keys_.empty()) return {};
+    Input input = std::move(keys_.front());
     keys_.pop_front();
-    return key;
+    return input;
   }
 
   void QueueSound(const std::vector<Note>& notes, bool background) override {
@@ -336,6 +385,10 @@ class SdlBackend final : public Backend {
   void Pause(double seconds) override {
     ShowAndSleep(std::chrono::duration_cast<SteadyClock::duration>(
         std::chrono::duration<double>(std::max(0.0, seconds))));
+  }
+
+  void SetTitle(const std::string& title) override {
+    if (window_) SDL_SetWindowTitle(window_.get(), title.c_str());
   }
 
   void Shutdown() override {
@@ -406,8 +459,22 @@ class SdlBackend final : public Backend {
     picture_->Invalidate();
   }
 
-  void AddKey(std::string key) {
-    if (keys_.size() < kKeyBufferSize) keys_.push_back(std::move(key));
+  void AddInput(Input input) {
+    if (keys_.size() < kKeyBufferSize) keys_.push_back(std::move(input));
+  }
+  void AddKey(std::string key) { AddInput(Input{std::move(key), std::nullopt}); }
+
+  // A press on the picture, at the page pixel shown under it; the bars around the picture take
+  // none. The picture fills the window as it is now, in the window's coordinates, which are the
+  // mouse's: a size just changed and not yet drawn counts already.
+  void AddClick(const SDL_MouseButtonEvent& press) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_.get(), &width, &height);
+    if (width <= 0 || height <= 0) return;
+    if (std::optional<Click> click = PictureScale(width, height).PageClick(press.x, press.y)) {
+      AddInput(Input{"", click});
+    }
   }
 
   void HandleEvent(const SDL_Event& event) {
@@ -426,6 +493,9 @@ class SdlBackend final : public Backend {
       }
       case SDL_TEXTINPUT:
         for (const char c : Cp437FromUtf8(event.text.text)) AddKey(std::string(1, c));
+        return;
+      case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT && window_shown_) AddClick(event.button);
         return;
       case SDL_WINDOWEVENT:
         // Only a window that shows the game's picture has one to put back.
@@ -485,7 +555,7 @@ class SdlBackend final : public Backend {
   bool window_shown_ = false;
   SteadyClock::time_point next_show_{};
   SteadyClock::duration frame_time_{};
-  std::deque<std::string> keys_;  // the keyboard buffer
+  std::deque<Input> keys_;  // the keyboard buffer, with the clicks among the keys
 };
 
 }  // namespace

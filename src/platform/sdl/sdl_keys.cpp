@@ -15,7 +15,8 @@ struct ExtendedKeyMapping {
   bool keypad;
   char scan_code;
 };
-constexpr std::array<ExtendedKeyMapping, 20> kExtendedKeys = {{
+constexpr std::array<ExtendedKeyMapping, 21> kExtendedKeys = {{
+    {SDL_SCANCODE_F1, false, kScanF1},
     {SDL_SCANCODE_HOME, false, kScanHome},  {SDL_SCANCODE_UP, false, kScanUp},
     {SDL_SCANCODE_PAGEUP, false, kScanPgUp}, {SDL_SCANCODE_LEFT, false, kScanLeft},
     {SDL_SCANCODE_RIGHT, false, kScanRight}, {SDL_SCANCODE_END, false, kScanEnd},

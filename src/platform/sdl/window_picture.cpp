@@ -69,6 +69,13 @@ SDL_Rect PictureScale::WindowArea(const PageArea& area) const {
   return {picture_.x + x0, picture_.y + y0, x1 - x0, y1 - y0};
 }
 
+std::optional<Click> PictureScale::PageClick(int x, int y) const {
+  x -= picture_.x;
+  y -= picture_.y;
+  if (x < 0 || y < 0 || x >= picture_.w || y >= picture_.h) return std::nullopt;
+  return Click{PageColumn(x), PageRow(y)};
+}
+
 void WindowPicture::Take(const Page& page) {
   if (std::optional<PageArea> area = ChangedArea(latest_, page)) {
     if (!changed_) {

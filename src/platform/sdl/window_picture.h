@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ega_screen.h"
+#include "platform/keyboard.h"
 #include "platform/sdl/unique_surface.h"
 
 namespace platform {
@@ -34,6 +35,9 @@ class PictureScale {
   int PageRow(int y) const { return page_row_[static_cast<std::size_t>(y)]; }
   // The window pixels that show the page area, in window coordinates.
   SDL_Rect WindowArea(const PageArea& area) const;
+  // A click at window pixel (x, y) as a click at the page pixel shown there; nullopt in the
+  // bars beside or below the picture.
+  std::optional<Click> PageClick(int x, int y) const;
 
  private:
   SDL_Rect picture_{};

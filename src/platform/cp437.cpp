@@ -1,4 +1,4 @@
-#include "platform/sdl/cp437.h"
+#include "platform/cp437.h"
 
 #include <array>
 #include <cstdint>
@@ -8,6 +8,15 @@ namespace platform {
 namespace {
 
 // clang-format off
+// The Unicode characters of code page 437 bytes 0x00..0x1F as the font draws them (0x00 is
+// blank), from IBM's code page chart.
+constexpr std::array<char32_t, 32> kCp437Low = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+constexpr char32_t kCp437House = 0x2302;  // byte 0x7F
 // The Unicode characters of code page 437 bytes 0x80..0xFF, from IBM's code page chart.
 constexpr std::array<char32_t, 128> kCp437High = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
@@ -32,6 +41,7 @@ constexpr std::array<char32_t, 128> kCp437High = {
 constexpr char32_t kFirstPrintable = 0x20;
 constexpr char32_t kLastPrintable = 0x7E;
 constexpr unsigned kFirstHighByte = 0x80;
+constexpr unsigned kDeleteByte = 0x7F;
 
 std::optional<char> Cp437Byte(char32_t c) {
   if (c >= kFirstPrintable && c <= kLastPrintable) return static_cast<char>(c);
@@ -85,7 +95,38 @@ std::optional<char32_t> TakeCharacter(std::string_view& text) {
   return c;
 }
 
+void AppendUtf8(std::string& text, char32_t c) {
+  if (c < 0x80) {
+    text += static_cast<char>(c);
+  } else if (c < 0x800) {
+    text += static_cast<char>(0xC0 | (c >> 6));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    // Every character of the code page lies below U+10000.
+    text += static_cast<char>(0xE0 | (c >> 12));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
 }  // namespace
+
+std::string Utf8FromCp437(std::string_view cp437) {
+  std::string utf8;
+  for (const char byte : cp437) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < kCp437Low.size()) {
+      AppendUtf8(utf8, kCp437Low[code]);
+    } else if (code == kDeleteByte) {
+      AppendUtf8(utf8, kCp437House);
+    } else if (code >= kFirstHighByte) {
+      AppendUtf8(utf8, kCp437High[code - kFirstHighByte]);
+    } else {
+      utf8 += byte;
+    }
+  }
+  return utf8;
+}
 
 std::string Cp437FromUtf8(std::string_view utf8) {
   std::string bytes;
