@@ -14,6 +14,7 @@
 #include "host/outbox.h"
 #include "host/play.h"
 #include "host/player_names.h"
+#include "host/returned_turns.h"
 #include "host/status.h"
 #include "host/turns.h"
 #include "platform/text.h"
@@ -203,7 +204,8 @@ void ApplyConfigEdit(Installation& installation, const std::string& option,
     installation.SetSettings(settings);
   } else if (option == "--inbox") {
     settings.inbox = fs::absolute(value);
-    Maildir(settings.inbox).Create();
+    // A Maildir that is there (one an MTA delivers to) is taken as it is.
+    if (!Maildir(settings.inbox).Exists()) Maildir(settings.inbox).Create();
     installation.SetSettings(settings);
   }
 }
@@ -238,8 +240,8 @@ void FinishEarlierDeliveries(const Installation& installation) {
 }  // namespace
 
 int InitCommand(const std::vector<std::string>& args) {
-  const ParsedArgs parsed =
-      ParseArgs(args, {"--user", "--email", "--network", "--game", "--data"}, {"--sendmail"});
+  const ParsedArgs parsed = ParseArgs(
+      args, {"--user", "--email", "--network", "--inbox", "--game", "--data"}, {"--sendmail"});
   InitOptions options;
   options.dir = OneDirectory(parsed, "init");
   const std::optional<std::string> user = parsed.Last("--user");
@@ -247,6 +249,7 @@ int InitCommand(const std::vector<std::string>& args) {
   options.user = *user;
   options.address = parsed.Last("--email").value_or("");
   if (const auto network = parsed.Last("--network")) options.network = fs::path(*network);
+  if (const auto inbox = parsed.Last("--inbox")) options.inbox = fs::path(*inbox);
   options.sendmail = parsed.Has("--sendmail");
   if (options.sendmail && options.network)
     throw UsageError{"--network and --sendmail exclude each other"};
@@ -301,7 +304,7 @@ int NewCommand(const std::vector<std::string>& args) {
 
 int RunCommand(const std::vector<std::string>& args) {
   const ParsedArgs parsed = ParseArgs(args, {"--keys", "--clock", "--game"}, {});
-  const Installation installation = Installation::Open(OneDirectory(parsed, "run"));
+  Installation installation = Installation::Open(OneDirectory(parsed, "run"));
   const FileLock lock(installation.lockFile());
   GameRunOptions options = RunOptions(parsed);
   options.lockFd = lock.fd();
@@ -309,6 +312,7 @@ int RunCommand(const std::vector<std::string>& args) {
   std::vector<std::string> notices;
   const TurnResult result = TakeWaitingTurn(installation, options, notices);
   PrintNotices(notices);
+  for (const std::string& line : result.learned) std::cout << line << "\n";
   const bool done = result.outcome == TurnOutcome::kSent || result.outcome == TurnOutcome::kShown;
   (done ? std::cout : std::cerr) << (done ? "" : "drex-host: ") << result.summary << "\n";
   return ExitFor(result);
@@ -325,6 +329,30 @@ int SendCommand(const std::vector<std::string>& args) {
   return report.problems.empty() ? kExitDone : kExitError;
 }
 
+int ResendCommand(const std::vector<std::string>& args) {
+  const ParsedArgs parsed = ParseArgs(args, {}, {});
+  if (parsed.positional.size() < 2 || parsed.positional.size() > 3) {
+    throw UsageError{"resend takes an installation directory, a game and perhaps a move"};
+  }
+  const Installation installation = Installation::Open(parsed.positional[0]);
+  const FileLock lock(installation.lockFile());
+  int move = 0;
+  if (parsed.positional.size() == 3) {
+    const std::string& text = parsed.positional[2];
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string::npos || std::stoi(text) == 0) {
+      throw UsageError{"a move is a number from 1: " + text};
+    }
+    move = std::stoi(text);
+  }
+  FinishEarlierDeliveries(installation);
+  const std::set<std::string> bounced = BouncedMessageIds(installation);
+  for (const std::string& line : ResendTurns(installation, parsed.positional[1], move, bounced)) {
+    std::cout << line << "\n";
+  }
+  return kExitDone;
+}
+
 int StatusCommand(const std::vector<std::string>& args) {
   const ParsedArgs parsed = ParseArgs(args, {}, {});
   const Installation installation = Installation::Open(OneDirectory(parsed, "status"));
@@ -333,7 +361,8 @@ int StatusCommand(const std::vector<std::string>& args) {
 }
 
 int PlayCommand(const std::vector<std::string>& args) {
-  const ParsedArgs parsed = ParseArgs(args, {"--keys", "--text", "--clock", "--game"}, {});
+  const ParsedArgs parsed =
+      ParseArgs(args, {"--keys", "--text", "--clock", "--game", "--wait"}, {});
   PlayOptions options;
   for (const std::string& dir : parsed.positional) options.installations.emplace_back(dir);
   if (options.installations.size() < 2 || options.installations.size() > 4) {
@@ -346,6 +375,13 @@ int PlayCommand(const std::vector<std::string>& args) {
   options.game.game = FindGame(game ? std::optional<fs::path>(*game) : std::nullopt);
   options.game.clock = parsed.Last("--clock");
   options.text = parsed.Last("--text").value_or(kDefaultNewGameText);
+  if (const auto wait = parsed.Last("--wait")) {
+    if (wait->empty() || wait->size() > 5 ||
+        wait->find_first_not_of("0123456789") != std::string::npos) {
+      throw UsageError{"--wait takes seconds: " + *wait};
+    }
+    options.waitSeconds = std::stoi(*wait);
+  }
   return PlayWholeGame(options, std::cout);
 }
 

@@ -20,6 +20,7 @@ int ConfigCommand(const std::vector<std::string>& args);
 int NewCommand(const std::vector<std::string>& args);
 int RunCommand(const std::vector<std::string>& args);
 int SendCommand(const std::vector<std::string>& args);
+int ResendCommand(const std::vector<std::string>& args);
 int StatusCommand(const std::vector<std::string>& args);
 int PlayCommand(const std::vector<std::string>& args);
 

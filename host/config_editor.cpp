@@ -20,7 +20,7 @@ namespace {
 // Printable ASCII as itself (a backslash too), every other byte as \xNN.
 using platform::EscapedBytes;
 
-constexpr mode_t kNewFileMode = 0644;
+constexpr mode_t kNewFileMode = 0600;
 
 // Kinds whose text starts with the deleted flag.
 bool HasDeletedFlag(char kind) {

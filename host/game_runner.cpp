@@ -80,7 +80,24 @@ fs::path FindGameData(const fs::path& game) {
                   ": name the directory with --data");
 }
 
+namespace {
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+
+}  // namespace
+
 GameExit RunGameOn(const Installation& installation, const GameRunOptions& options) {
+  // A game in a window needs a display; without one it could only fail, and the turn would seem
+  // abandoned. A video driver named for SDL is the caller's own choice.
+  const bool headless = options.keys || IsSet("DROPLINE_KEYS");
+  if (!headless && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("SDL_VIDEODRIVER")) {
+    throw HostError(
+        "No display for the game's window (DISPLAY and WAYLAND_DISPLAY are not set): give "
+        "--keys FILE to run the game headless");
+  }
   std::vector<std::pair<std::string, std::string>> set = {
       {"DROPLINE_DRIVE", installation.drive().string()}};
   if (options.keys) set.emplace_back("DROPLINE_KEYS", fs::absolute(*options.keys).string());

@@ -1,6 +1,7 @@
 #include "host/game_text.h"
 
 #include <cstddef>
+#include <set>
 
 #include "exchange/game_restore.h"
 #include "exchange/incoming_file.h"
@@ -37,6 +38,64 @@ GameTextSummary SummariseGameText(std::string_view text) {
   summary.pieceCount = static_cast<int>(RestoreBoardInto(fields.lines, fields.count, board).size());
   summary.moveCount = DecimalValue(FieldOf(fields.lines, kMoveCountField));
   return summary;
+}
+
+std::string PrivateTextFor(std::string_view text, std::string_view addressee) {
+  FixedRecord record(kIncomingRecordLength);
+  record.Set(kInText, text);
+  // What the game reads is a prefix of the text: cut to the field and right-trimmed.
+  const std::string read = record.Get(kInText);
+  const TextFields fields = SplitFields(read);
+  const int count = fields.count;
+  const auto field = [&](int k) { return FieldOf(fields.lines, k); };
+  const std::string reader = RightTrimmed(addressee);
+
+  std::set<int> kept = {1, 2, 3, 4, 5, kMessageLineLimit};
+  std::set<int> hidden;
+  bool mode_found = false;
+  bool last_move_found = false;
+  for (int i = 1; i <= count; ++i) {
+    const std::string_view f = field(i);
+    if (IsMessField(f)) {
+      kept.insert(i);
+      if (!mode_found) kept.insert(i - 1);
+      mode_found = true;
+      const int n = DigitsValue(f);
+      for (int k = 1; k <= n && i + 3 * k - 1 <= count; ++k) {
+        const int to = i + 3 * k - 1;
+        kept.insert(to);
+        const std::string name = RightTrimmed(field(to));
+        const bool shown = name == kAllPlayers || (!reader.empty() && name == reader);
+        (shown ? kept : hidden).insert(to + 1);
+      }
+    }
+    if (Contains(f, kPlayKeyword)) {
+      kept.insert(i);
+      const int n = DigitsValue(f);
+      for (int k = 1; k <= n && i + 2 * k - 1 <= count; ++k) {
+        kept.insert(i + 2 * k - 1);
+        kept.insert(i + 2 * k);
+      }
+    }
+    if (Contains(f, kGameKeyword)) {
+      for (int k = i; k <= i + 79 && k <= count; ++k) kept.insert(k);
+    }
+    if (Contains(f, kLastMoveKeyword) && !last_move_found) {
+      kept.insert(i);
+      last_move_found = true;
+    }
+  }
+
+  std::string out(text);
+  std::size_t start = 0;  // where field k begins in `read`
+  for (int k = 1; k <= count && start <= read.size(); ++k) {
+    std::size_t end = read.find(kFieldSeparator, start);
+    if (end == std::string::npos) end = read.size();
+    if (hidden.count(k) != 0 && kept.count(k) == 0)
+      out.replace(start, end - start, end - start, ' ');
+    start = end + 1;
+  }
+  return out;
 }
 
 std::string WithModeLetter(std::string_view text, std::string_view letter) {

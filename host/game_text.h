@@ -25,6 +25,13 @@ struct GameTextSummary {
 // Touches none of the game's shared state.
 GameTextSummary SummariseGameText(std::string_view text);
 
+// The text as `addressee` may read it: the body of every message block addressed to another
+// player (neither to ALL nor to `addressee`) is replaced by spaces of its length, so every field
+// keeps its place and the addressee's game shows exactly what it showed before. A field the
+// game reads for anything else (the first five, the mode letter, the keywords' sections, the
+// blocks it shows) is never touched, whatever the text holds.
+std::string PrivateTextFor(std::string_view text, std::string_view addressee);
+
 // The text with the mode letter replaced, the way a reader finds it: the field before the first
 // MESS field among the fields the game reads. A text without one is returned as it is.
 std::string WithModeLetter(std::string_view text, std::string_view letter);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "host/books.h"
 #include "host/host_error.h"
 #include "host/host_files.h"
 
@@ -12,18 +13,6 @@ namespace drex_host {
 namespace fs = std::filesystem;
 
 namespace {
-
-// A name for a Message-ID from any machine: 16 hex digits of its 64-bit FNV-1a hash.
-std::string IdName(std::string_view message_id) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (const char c : message_id) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ULL;
-  }
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return text;
-}
 
 const char* DirectionName(Direction direction) {
   return direction == Direction::kSent ? "sent" : "received";
@@ -37,16 +26,18 @@ fs::path History::FileFor(Direction direction, const TurnMessage& turn) const {
   char move[16];
   std::snprintf(move, sizeof move, "%04d", std::clamp(turn.move, 0, 9999));
   return root_ / turn.gameIdent /
-         (std::string(move) + "-" + DirectionName(direction) + "-" + IdName(turn.messageId) +
+         (std::string(move) + "-" + DirectionName(direction) + "-" + MessageIdName(turn.messageId) +
           ".eml");
 }
 
-void History::Record(Direction direction, const TurnMessage& turn, std::string_view bytes) const {
+fs::path History::Record(Direction direction, const TurnMessage& turn,
+                         std::string_view bytes) const {
   const fs::path file = FileFor(direction, turn);
   std::error_code error;
-  if (fs::exists(file, error)) return;
+  if (fs::exists(file, error)) return file;
   MakeDirectories(file.parent_path());
   WriteFileAtomically(file, bytes);
+  return file;
 }
 
 bool History::HasReceived(const TurnMessage& turn) const {

@@ -25,14 +25,16 @@ class History {
  public:
   explicit History(std::filesystem::path root) : root_(std::move(root)) {}
 
-  // Keeps the message (the turn as parsed, the bytes as they travelled).
-  void Record(Direction direction, const TurnMessage& turn, std::string_view bytes) const;
+  // Keeps the message (the turn as parsed, the bytes as they travelled); the file it is in.
+  std::filesystem::path Record(Direction direction, const TurnMessage& turn,
+                               std::string_view bytes) const;
   // This Message-ID was received before in this game.
   bool HasReceived(const TurnMessage& turn) const;
   // The game identifiers, in order.
   std::vector<std::string> Games() const;
   // The entries of one game by move, a received turn before the turns sent after it.
   std::vector<HistoryEntry> Entries(std::string_view game) const;
+  const std::filesystem::path& root() const { return root_; }
 
  private:
   std::filesystem::path FileFor(Direction direction, const TurnMessage& turn) const;

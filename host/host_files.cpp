@@ -42,6 +42,26 @@ std::optional<std::string> ReadFileIfPresent(const fs::path& path, std::size_t m
   return bytes;
 }
 
+std::optional<FileHead> ReadFileHead(const fs::path& path, std::size_t max_bytes) {
+  platform::UniqueFd fd = platform::OpenWithoutWaiting(path, O_RDONLY | O_NOFOLLOW);
+  if (!fd.valid()) {
+    if (errno == ENOENT) return std::nullopt;
+    ThrowFileError("Cannot open", path, errno);
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) ThrowFileError("Cannot read", path, errno);
+  if (!S_ISREG(info.st_mode)) throw HostError("Not a regular file: " + path.string());
+  FileHead head;
+  head.bytes.resize(max_bytes + 1);
+  std::size_t got = 0;
+  if (const int error = platform::ReadUpTo(fd.get(), head.bytes.data(), head.bytes.size(), got)) {
+    ThrowFileError("Cannot read", path, error);
+  }
+  head.whole = got <= max_bytes;
+  head.bytes.resize(head.whole ? got : max_bytes);
+  return head;
+}
+
 std::string ReadExistingFile(const fs::path& path, std::size_t max_bytes) {
   std::optional<std::string> bytes = ReadFileIfPresent(path, max_bytes);
   if (!bytes) throw HostError("File not found: " + path.string());
@@ -53,13 +73,15 @@ void SyncDirectory(const fs::path& directory) {
   if (!fd.valid() || ::fsync(fd.get()) != 0) ThrowFileError("Cannot flush", directory, errno);
 }
 
-void WriteFileAtomically(const fs::path& path, std::string_view bytes, Flush flush) {
+void WriteFileAtomically(const fs::path& path, std::string_view bytes, Flush flush, mode_t mode) {
   const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
   const fs::path fresh = directory / ("." + path.filename().string() + ".new");
   {
-    platform::UniqueFd fd = platform::OpenFile(fresh, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    platform::UniqueFd fd = platform::OpenFile(fresh, O_WRONLY | O_CREAT | O_TRUNC, mode);
     if (!fd.valid()) ThrowFileError("Cannot write", fresh, errno);
-    int error = platform::WriteAll(fd.get(), bytes);
+    // A file left by a killed writer keeps the mode it was made with.
+    int error = ::fchmod(fd.get(), mode & ~CurrentUmask()) == 0 ? 0 : errno;
+    if (error == 0) error = platform::WriteAll(fd.get(), bytes);
     if (error == 0 && flush == Flush::kYes && ::fsync(fd.get()) != 0) error = errno;
     if (error == 0 && !fd.Close()) error = errno;
     if (error != 0) {
@@ -75,13 +97,24 @@ void WriteFileAtomically(const fs::path& path, std::string_view bytes, Flush flu
   if (flush == Flush::kYes) SyncDirectory(directory);
 }
 
-void MakeDirectories(const fs::path& directory) {
+void MakeDirectories(const fs::path& directory, mode_t mode) {
   std::error_code error;
-  fs::create_directories(directory, error);
-  if (error) ThrowFileError("Cannot make the directory", directory, error.value());
+  if (fs::is_directory(directory, error)) return;
+  const fs::path parent = directory.parent_path();
+  if (!parent.empty() && parent != directory) MakeDirectories(parent, mode);
+  if (::mkdir(directory.c_str(), mode) != 0 && errno != EEXIST) {
+    ThrowFileError("Cannot make the directory", directory, errno);
+  }
   if (!fs::is_directory(directory, error)) {
     throw HostError("Not a directory: " + directory.string());
   }
+}
+
+mode_t CurrentUmask() {
+  // The only way to read the mask is to set it; a host runs one thread.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
 }
 
 std::optional<fs::path> FindOnPath(std::string_view name) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,21 +17,39 @@ namespace drex_host {
 // refused (HostError), as is anything that is not a regular file.
 std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& path,
                                              std::size_t max_bytes);
-// As above; a missing file is a HostError too.
+// The first `max_bytes` of a regular file (not followed when it is a link), and whether that was
+// all of it; nothing when it does not exist.
+struct FileHead {
+  std::string bytes;
+  bool whole = true;
+};
+std::optional<FileHead> ReadFileHead(const std::filesystem::path& path, std::size_t max_bytes);
+
+// As ReadFileIfPresent; a missing file is a HostError too.
 std::string ReadExistingFile(const std::filesystem::path& path, std::size_t max_bytes);
 
 // Writes the bytes to a fresh file beside `path`, flushes it, renames it over `path` and flushes
 // the directory: afterwards the file holds the new bytes or, after a fault, the old ones. With
 // Flush::kNo nothing is flushed: the file is still whole or absent, but may be lost in a crash.
+// The file is made with `mode` as the umask leaves it: the host's own files are its user's
+// alone (0600), whatever the umask; a file in a place shared with others passes 0666.
 enum class Flush { kYes, kNo };
+inline constexpr mode_t kPrivateFile = 0600;
+inline constexpr mode_t kSharedFile = 0666;
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         Flush flush = Flush::kYes);
+                         Flush flush = Flush::kYes, mode_t mode = kPrivateFile);
 
 // Flushes a directory, so that a rename or a new name in it outlives a crash.
 void SyncDirectory(const std::filesystem::path& directory);
 
-// Makes the directory and its parents where missing.
-void MakeDirectories(const std::filesystem::path& directory);
+// Makes the directory and its parents where missing, with `mode` as the umask leaves it: the
+// host's own directories are its user's alone (0700); one shared with others passes 0777.
+inline constexpr mode_t kPrivateDirectory = 0700;
+inline constexpr mode_t kSharedDirectory = 0777;
+void MakeDirectories(const std::filesystem::path& directory, mode_t mode = kPrivateDirectory);
+
+// The process's file mode creation mask.
+mode_t CurrentUmask();
 
 // The first executable file of this name in a directory of $PATH.
 std::optional<std::filesystem::path> FindOnPath(std::string_view name);

@@ -113,7 +113,8 @@ std::map<std::string, std::string> NetworkFolder::Players() const {
 
 void NetworkFolder::Register(std::string_view name, std::string_view address,
                              const fs::path& inbox) const {
-  MakeDirectories(root_);
+  // The folder is shared with the other players: it keeps the modes the umask gives.
+  MakeDirectories(root_, kSharedDirectory);
   FileLock lock(root_ / ".lock");
   const fs::path link = root_ / std::string(address);
   std::error_code error;
@@ -144,7 +145,7 @@ void NetworkFolder::Register(std::string_view name, std::string_view address,
   std::string text;
   for (const auto& [player, player_address] : players)
     text += player + " = " + player_address + "\n";
-  WriteFileAtomically(root_ / "players", text);
+  WriteFileAtomically(root_ / "players", text, Flush::kYes, kSharedFile);
 }
 
 std::optional<std::string> NetworkFolder::AddressOf(std::string_view name) const {

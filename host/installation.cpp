@@ -1,6 +1,9 @@
 #include "host/installation.h"
 
+#include <sys/stat.h>
+
 #include <array>
+#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -33,6 +36,9 @@ void CopyDataFile(const fs::path& from, const fs::path& to) {
     throw HostError("Missing game data file: " + from.string());
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
   if (error) ThrowFileError("Cannot copy " + from.string() + " to", to, error.value());
+  // The copy is the installation's, not the shipped file's mode.
+  fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, error);
+  if (error) ThrowFileError("Cannot make private", to, error.value());
 }
 
 void CopyGameData(const fs::path& data, const fs::path& drive) {
@@ -103,6 +109,12 @@ Installation InitInstallation(const InitOptions& options) {
     throw HostError("Already an installation: " + root.string());
   }
   const fs::path drive = root / "drive";
+  // The installation is its user's alone, made so whatever the umask: a directory given to
+  // init becomes the installation.
+  MakeDirectories(root);
+  if (::chmod(root.c_str(), kPrivateDirectory) != 0) {
+    ThrowFileError("Cannot make private", root, errno);
+  }
   if (fs::exists(drive / "DREX" / "DREX-CFG.DAT", error)) {
     throw HostError("Already holds a configuration file: " +
                     (drive / "DREX" / "DREX-CFG.DAT").string());
@@ -119,11 +131,13 @@ Installation InitInstallation(const InitOptions& options) {
 
   HostSettings settings;
   settings.address = address;
-  settings.inbox = root / "Maildir";
+  settings.inbox = options.inbox ? fs::absolute(*options.inbox, error) : root / "Maildir";
+  if (error) ThrowFileError("Cannot find", *options.inbox, error.value());
   // An init that fails from here on (an address taken in the network folder) takes its
   // configuration file back, so that it can be run again.
   try {
-    Maildir(settings.inbox).Create();
+    // A Maildir that is there (one an MTA delivers to) is taken as it is.
+    if (!Maildir(settings.inbox).Exists()) Maildir(settings.inbox).Create();
     if (options.sendmail) {
       settings.transport = Transport::kSendmail;
     } else {
@@ -135,6 +149,7 @@ Installation InitInstallation(const InitOptions& options) {
     }
     MakeDirectories(root / "outbox");
     MakeDirectories(root / "history");
+    MakeDirectories(root / "books");
     // The settings file last: a directory holding it is a whole installation.
     WriteHostSettings(root / kSettingsFileName, settings);
   } catch (...) {

@@ -12,9 +12,11 @@
 //   DIR/drive/             the game's DOS drive (DROPLINE_DRIVE): DREX\ with the glyph set and
 //                          the exchange files, PICTURES\ with the board and bubble pictures,
 //                          FACES\ with the faces
-//   DIR/Maildir/           the inbox, unless the settings name another
+//   DIR/Maildir/           the inbox, unless init or the settings name another
 //   DIR/outbox/            turns collected and not yet all delivered
 //   DIR/history/<game>/    every turn sent and received, per game identifier
+//   DIR/books/             what the host did with each turn, by Message-ID (books.h)
+// The installation is its user's alone: its directories are made 0700 and its files 0600.
 namespace drex_host {
 
 // The argument the game is started with: the drive's pictures directory, ending in a separator,
@@ -37,6 +39,7 @@ class Installation {
   std::filesystem::path outgoingFile() const { return drexDirectory() / "DREX-OUT.DAT"; }
   std::filesystem::path outbox() const { return root_ / "outbox"; }
   std::filesystem::path history() const { return root_ / "history"; }
+  std::filesystem::path books() const { return root_ / "books"; }
   std::filesystem::path lockFile() const { return root_ / ".lock"; }
 
   const HostSettings& settings() const { return settings_; }
@@ -57,6 +60,7 @@ struct InitOptions {
   std::string user;                              // the local user's player name, stored in capitals
   std::string address;                           // default: the name in lower case @localhost
   std::optional<std::filesystem::path> network;  // the shared network folder
+  std::optional<std::filesystem::path> inbox;    // default: DIR/Maildir
   bool sendmail = false;
   std::filesystem::path data;  // where the pictures, faces and glyph set come from
 };

@@ -34,6 +34,11 @@ std::string SubjectBeforeMove(std::string_view ident) {
   return "Dropline " + std::string(ident) + " move ";
 }
 
+// A result's Subject, which a person can tell from a move's in a list of mail.
+std::string ResultSubject(std::string_view ident) {
+  return "Dropline " + std::string(ident) + " result";
+}
+
 // ---- Writing ----
 
 [[noreturn]] void Refuse(std::string_view why) {
@@ -182,6 +187,31 @@ std::string IndexHeaders(const std::vector<Header>& list, TurnHeaders& headers) 
   return "";
 }
 
+// The roster lines, in order: "<address> <name>" with the name's encoded words decoded.
+std::string TakeRoster(const std::vector<Header>& list, TurnMessage& turn) {
+  for (const Header& header : list) {
+    if (!SameIgnoringAsciiCase(header.name, kRosterHeader)) continue;
+    if (turn.roster.size() == kRosterLimit) {
+      return "more than " + std::to_string(kRosterLimit) + " " + std::string(kRosterHeader) +
+             " headers";
+    }
+    std::string value;
+    if (std::string error = DecodeEncodedWords(Trimmed(header.value), value); !error.empty()) {
+      return error;
+    }
+    const std::size_t space = value.find(' ');
+    RosterEntry entry;
+    entry.address = value.substr(0, space);
+    if (space != std::string::npos) entry.name = value.substr(space + 1);
+    if (!IsValidAddress(entry.address) || entry.name.empty()) {
+      return "not an address and a name in " + std::string(kRosterHeader) + ": " +
+             ShownValue(value);
+    }
+    turn.roster.push_back(std::move(entry));
+  }
+  return "";
+}
+
 // "" when every header a turn needs is there and not empty. A message without X-Dropline-Game
 // is no turn at all; for one with it, a fault of the header block (`header_error`) comes first.
 std::string MissingHeaders(const TurnHeaders& headers, const std::string& header_error) {
@@ -253,6 +283,12 @@ std::string TakeGameAndMove(const TurnHeaders& headers, TurnMessage& turn) {
   turn.move = static_cast<int>(move);
 
   const std::string subject = OneSpaced(headers.at(kSubjectHeader));
+  // A result may also come with a move's Subject, as hosts before the result's own wrote it.
+  const std::string* kind = Find(headers, kKindHeader);
+  if (kind != nullptr && TurnKindOfHeader(*kind) == TurnKind::kResult &&
+      subject == ResultSubject(turn.gameIdent)) {
+    return "";
+  }
   const std::string expected = SubjectBeforeMove(turn.gameIdent);
   long long subjectMove = 0;
   if (subject.compare(0, expected.size(), expected) != 0 ||
@@ -326,6 +362,7 @@ std::string TakeTurn(std::string_view bytes, TurnMessage& turn) {
   TurnHeaders headers;
   if (std::string fault = IndexHeaders(list, headers); !fault.empty()) return fault;
   if (std::string fault = MissingHeaders(headers, headerError); !fault.empty()) return fault;
+  if (std::string fault = TakeRoster(list, turn); !fault.empty()) return fault;
   if (std::string fault = TakeAddresses(headers, turn); !fault.empty()) return fault;
   if (std::string fault = TakeGameAndMove(headers, turn); !fault.empty()) return fault;
   if (std::string fault = TakeKindAndNames(headers, turn); !fault.empty()) return fault;
@@ -365,6 +402,12 @@ std::string FormatTurnMessage(const TurnMessage& turn) {
     Refuse("the text is longer than the text field (1500 bytes)");
   }
   if (turn.text.find_first_of("\r\n") != std::string::npos) Refuse("the text holds a line break");
+  if (turn.roster.size() > kRosterLimit) Refuse("a roster of more than four players");
+  for (const RosterEntry& entry : turn.roster) {
+    if (!IsValidAddress(entry.address) || entry.name.empty()) {
+      Refuse("not an address and a name in the roster: " + ShownValue(entry.address));
+    }
+  }
 
   const std::string move = std::to_string(turn.move);
   std::string out;
@@ -372,7 +415,9 @@ std::string FormatTurnMessage(const TurnMessage& turn) {
   AddHeader(out, kToHeader, turn.to);
   AddHeader(out, kDateHeader, turn.date);
   AddHeader(out, kMessageIdHeader, "<" + turn.messageId + ">");
-  AddHeader(out, kSubjectHeader, SubjectBeforeMove(turn.gameIdent) + move);
+  AddHeader(out, kSubjectHeader,
+            turn.kind == TurnKind::kResult ? ResultSubject(turn.gameIdent)
+                                           : SubjectBeforeMove(turn.gameIdent) + move);
   AddHeader(out, kMimeVersionHeader, "1.0");
   AddHeader(out, kContentTypeHeader, "text/plain; charset=IBM437");
   AddHeader(out, kTransferEncodingHeader, kQuotedPrintable);
@@ -382,6 +427,9 @@ std::string FormatTurnMessage(const TurnMessage& turn) {
   AddNameHeader(out, kPlayerHeader, turn.player);
   if (!turn.next.empty()) AddNameHeader(out, kNextHeader, turn.next);
   AddHeader(out, kLengthHeader, std::to_string(turn.text.size()));
+  for (const RosterEntry& entry : turn.roster) {
+    AddNameHeader(out, kRosterHeader, entry.address + " " + entry.name);
+  }
   out.append(kCrlf);
   out.append(QuotedPrintable(turn.text));
   return out;
@@ -390,8 +438,23 @@ std::string FormatTurnMessage(const TurnMessage& turn) {
 ParsedTurn ParseTurnMessage(std::string_view bytes) {
   TurnMessage turn;
   std::string error = TakeTurn(bytes, turn);
-  if (!error.empty()) return {std::nullopt, std::move(error)};
-  return {std::move(turn), ""};
+  if (!error.empty()) return {std::nullopt, std::move(error), !HasTurnHeader(bytes)};
+  return {std::move(turn), "", false};
+}
+
+bool HasTurnHeader(std::string_view head) {
+  std::size_t pos = 0;
+  while (pos < head.size()) {
+    bool ended = false;
+    const std::string_view line = NextLine(head, pos, ended);
+    if (line.empty()) return false;  // the end of the headers
+    const std::size_t colon = line.find(':');
+    if (colon != std::string_view::npos &&
+        SameIgnoringAsciiCase(TrimmedEnd(line.substr(0, colon)), kGameHeader)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string MessageDate(std::time_t time) {

@@ -47,15 +47,19 @@ bool NameTaken(const fs::path& path) {
   ThrowFileError("cannot look at", path, errno);
 }
 
-// Renames without replacing a file that is there; false when one is. Falls back to a plain
-// rename on a file system that cannot refuse to replace.
+// Renames without replacing a file that is there; false, with `error` EEXIST, when one is. On a
+// file system that cannot refuse to replace, a hard link to the new name and the old name's
+// removal do the same: link(2) never replaces.
 bool RenameWithoutReplacing(const fs::path& from, const fs::path& to, int& error) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   error = errno;
-  if (error == EEXIST) return false;
   if (error != EINVAL && error != ENOSYS) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    error = errno;
+    return false;
+  }
   error = 0;
-  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  if (::unlink(from.c_str()) == 0) return true;
   error = errno;
   return false;
 }
@@ -64,12 +68,7 @@ bool RenameWithoutReplacing(const fs::path& from, const fs::path& to, int& error
 
 void Maildir::Create() const {
   for (const fs::path& dir : {root_, root_ / "new", root_ / "cur", root_ / "tmp"}) {
-    std::error_code error;
-    fs::create_directories(dir, error);
-    if (error) ThrowFileError("cannot create the mail folder", dir, error.value());
-    if (!fs::is_directory(dir, error)) {
-      ThrowFileError("cannot create the mail folder", dir, ENOTDIR);
-    }
+    MakeDirectories(dir, kPrivateDirectory);
   }
 }
 
@@ -176,30 +175,53 @@ std::vector<Maildir::Message> Maildir::List() const {
   return messages;
 }
 
-Maildir::Message Maildir::SetFlags(const Message& message, std::string_view flags) const {
-  std::string sorted(flags);
-  std::sort(sorted.begin(), sorted.end());
-  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  for (const char c : sorted) {
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
-      throw HostError("not a flag of a mail message: " + std::string(flags));
-    }
+std::optional<Maildir::Message> Maildir::FindByUnique(std::string_view unique) const {
+  if (unique.empty()) return std::nullopt;
+  const std::string name(unique);
+  struct stat info {};
+  if (::lstat((root_ / "new" / name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    return Message{root_ / "new" / name, name, "", true};
   }
+  std::error_code error;
+  const fs::path cur = root_ / "cur";
+  for (fs::directory_iterator it(cur, error), end; !error && it != end; it.increment(error)) {
+    const std::string entry = it->path().filename().string();
+    if (entry != name && entry.rfind(name + ":", 0) != 0) continue;
+    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    Message message{it->path(), name, "", false};
+    const std::size_t colon = entry.find(':');
+    if (colon != std::string::npos && entry.compare(colon, kInfo.size(), kInfo) == 0) {
+      message.flags = entry.substr(colon + kInfo.size());
+    }
+    return message;
+  }
+  return std::nullopt;
+}
+
+std::optional<Maildir::Message> Maildir::AddFlag(const Message& message, char flag) const {
+  if (!((flag >= 'A' && flag <= 'Z') || (flag >= 'a' && flag <= 'z'))) {
+    throw HostError("not a flag of a mail message: " + std::string(1, flag));
+  }
+  if (message.flags.find(flag) != std::string::npos) return message;
   if (message.unique.empty() || message.unique.find('/') != std::string::npos) {
     throw HostError("not a message of " + root_.string() + ": " + message.path.string());
   }
+  // The flags stay as the mail client left them, in ASCII order, with this one among them.
+  std::string flags = message.flags + flag;
+  std::sort(flags.begin(), flags.end());
   Message moved = message;
-  moved.path = root_ / "cur" / (message.unique + std::string(kInfo) + sorted);
-  moved.flags = sorted;
+  moved.path = root_ / "cur" / (message.unique + std::string(kInfo) + flags);
+  moved.flags = flags;
   moved.inNew = false;
-  if (moved.path != message.path) {
-    if (::rename(message.path.c_str(), moved.path.c_str()) != 0) {
-      ThrowFileError("cannot move the message", message.path, errno);
-    }
-    SyncDirectory(root_ / "cur");
-    // The old name must not come back after a crash, as a second copy of the message.
-    if (message.path.parent_path() != root_ / "cur") SyncDirectory(message.path.parent_path());
+  int code = 0;
+  if (!RenameWithoutReplacing(message.path, moved.path, code)) {
+    // Gone (a mail client moved it meanwhile) or a message of that name is there: left alone.
+    if (code == ENOENT || code == EEXIST) return std::nullopt;
+    ThrowFileError("cannot flag the message", message.path, code);
   }
+  SyncDirectory(root_ / "cur");
+  // The old name must not come back after a crash, as a second copy of the message.
+  if (message.path.parent_path() != root_ / "cur") SyncDirectory(message.path.parent_path());
   return moved;
 }
 

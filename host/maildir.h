@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,10 +39,13 @@ class Maildir {
   // name. Names starting with "." are skipped.
   std::vector<Message> List() const;
 
-  // Moves the message to cur/ with exactly these flags (letters, each once, written in ASCII
-  // order), as a mail client does; the message with its new path and flags. A message already
-  // in cur/ is renamed there.
-  Message SetFlags(const Message& message, std::string_view flags) const;
+  // The message of this unique name, in new/ or cur/ (with any flags), or nothing.
+  std::optional<Message> FindByUnique(std::string_view unique) const;
+
+  // Adds one flag (a letter) to the message, keeping the flags it has, in ASCII order, and moves
+  // it to cur/ as a mail client does; never replaces a file. The message with its new path and
+  // flags, or nothing when it is no longer where it was or its new name is taken (left alone).
+  std::optional<Message> AddFlag(const Message& message, char flag) const;
 
  private:
   std::filesystem::path root_;

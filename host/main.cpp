@@ -69,6 +69,7 @@ int Dispatch(const std::string& command, const std::vector<std::string>& args) {
   if (command == "run") return RunCommand(args);
   if (command == "send") return SendCommand(args);
   if (command == "status") return StatusCommand(args);
+  if (command == "resend") return ResendCommand(args);
   if (command == "play") return PlayCommand(args);
   throw UsageError{"unknown command \"" + command + "\""};
 }

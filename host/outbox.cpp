@@ -12,6 +12,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "host/books.h"
+#include "host/game_text.h"
 #include "host/history.h"
 #include "host/host_error.h"
 #include "host/host_files.h"
@@ -70,7 +72,7 @@ std::string DomainOf(std::string_view address) {
 // A file of a batch not yet committed: the hidden directory is what makes it whole, so the file
 // needs no name of its own while it is written.
 void WriteFlushed(const fs::path& path, std::string_view bytes) {
-  platform::UniqueFd fd = platform::OpenFile(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  platform::UniqueFd fd = platform::OpenFile(path, O_WRONLY | O_CREAT | O_EXCL, kPrivateFile);
   if (!fd.valid()) ThrowFileError("Cannot write", path, errno);
   int error = platform::WriteAll(fd.get(), bytes);
   if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
@@ -106,8 +108,8 @@ std::vector<fs::path> TurnFiles(const fs::path& batch) {
 }
 
 // Hands the message to sendmail -t, which takes the addressee from the To header. -oi: a line
-// holding a single "." does not end the message.
-void SendWithSendmail(const std::string& bytes) {
+// holding a single "." does not end the message; -f: the envelope sender, where a bounce goes.
+void SendWithSendmail(const std::string& bytes, const std::string& sender) {
   std::optional<fs::path> program = FindOnPath("sendmail");
   for (const char* known : {"/usr/sbin/sendmail", "/usr/lib/sendmail"}) {
     std::error_code error;
@@ -119,8 +121,8 @@ void SendWithSendmail(const std::string& bytes) {
   platform::UniqueFd read_end(pipe_fds[0]);
   platform::UniqueFd write_end(pipe_fds[1]);
   std::string path = program->string();
-  std::string name = "sendmail", to_header = "-t", dots = "-oi";
-  char* argv[] = {name.data(), to_header.data(), dots.data(), nullptr};
+  std::string name = "sendmail", to_header = "-t", dots = "-oi", from = "-f", address = sender;
+  char* argv[] = {name.data(), to_header.data(), dots.data(), from.data(), address.data(), nullptr};
   const pid_t pid = ::fork();
   if (pid < 0) ThrowFileError("Cannot start", *program, errno);
   if (pid == 0) {
@@ -150,28 +152,58 @@ void SendWithSendmail(const std::string& bytes) {
   if (write_error != 0) ThrowFileError("Cannot write to", *program, write_error);
 }
 
-// Marks the incoming turn a batch answers and keeps it in the history. Done again after a kill,
-// it finds the turn marked and kept already.
+// Books the incoming turn a batch answers as answered and keeps it in the history; then flags
+// it seen in the inbox. Done again after a kill, it finds its work done.
 void FinishAnswered(const Installation& installation, const fs::path& batch) {
   const std::optional<std::string> answers =
-      ReadFileIfPresent(batch / kAnswersFile, kTurnMessageLimitBytes);
+      ReadFileIfPresent(batch / kAnswersFile, 2 * kTurnMessageLimitBytes);
   if (!answers) return;
-  std::istringstream lines(*answers);
-  std::string unique, flags;
-  std::getline(lines, unique);
-  std::getline(lines, flags);
+  // "<unique name in the inbox>\n<the turn's bytes>"
+  const std::size_t newline = answers->find('\n');
+  const std::string unique = answers->substr(0, newline);
   const Maildir inbox(installation.settings().inbox);
-  for (const Maildir::Message& message : inbox.List()) {
-    if (message.unique != unique) continue;
-    const std::string received = ReadExistingFile(message.path, kTurnMessageLimitBytes);
-    if (const ParsedTurn parsed = ParseTurnMessage(received); parsed.turn) {
-      History(installation.history()).Record(Direction::kReceived, *parsed.turn, received);
+  const std::optional<Maildir::Message> message = inbox.FindByUnique(unique);
+  std::string received =
+      newline == std::string::npos ? std::string() : answers->substr(newline + 1);
+  ParsedTurn parsed = ParseTurnMessage(received);
+  if (!parsed.turn && message) {
+    // A batch of an older host holds only the name and the flags: the turn is in the inbox.
+    received = ReadExistingFile(message->path, kTurnMessageLimitBytes);
+    parsed = ParseTurnMessage(received);
+  }
+  if (parsed.turn) {
+    History(installation.history()).Record(Direction::kReceived, *parsed.turn, received);
+    BookEntry entry;
+    entry.messageId = parsed.turn->messageId;
+    entry.state = BookState::kAnswered;
+    entry.game = parsed.turn->gameIdent;
+    entry.move = parsed.turn->move;
+    entry.player = parsed.turn->player;
+    Books(installation.books()).Write(entry);
+  }
+  // The books have it: a flag that cannot be set changes nothing for the host.
+  if (message) {
+    try {
+      inbox.AddFlag(*message, 'S');
+    } catch (const HostError&) {
     }
-    if (message.flags != flags) inbox.SetFlags(message, flags);
   }
   // Not flushed: should the removal be lost, the steps above find their work done.
   std::error_code error;
   fs::remove(batch / kAnswersFile, error);
+}
+
+// The roster a turn carries: each player of its game with the address known now.
+std::vector<RosterEntry> RosterOf(const Installation& installation, const TurnMessage& turn) {
+  std::vector<RosterEntry> roster;
+  const std::string local = installation.LocalUser();
+  for (const std::string& player : SummariseGameText(turn.text).players) {
+    const std::optional<std::string> address =
+        player == local ? std::optional<std::string>(installation.settings().address)
+                        : AddressOfPlayer(installation.settings(), player);
+    if (address && roster.size() < kRosterLimit) roster.push_back({player, *address});
+  }
+  return roster;
 }
 
 // Delivers one turn of a batch; an empty text when it went out, else the problem.
@@ -192,10 +224,11 @@ std::string DeliverTurn(const Installation& installation, const fs::path& file) 
            installation.root().string() + " --address '" + shown + "=ADDRESS'";
   }
   turn.to = *address;
+  turn.roster = RosterOf(installation, turn);
   const std::string bytes = FormatTurnMessage(turn);
   const std::string unique = file.stem().string();
   if (settings.transport == Transport::kSendmail) {
-    SendWithSendmail(bytes);
+    SendWithSendmail(bytes, turn.from);
   } else {
     const Maildir inbox(NetworkFolder(settings.network).InboxOf(*address));
     if (!inbox.Exists()) {
@@ -203,7 +236,16 @@ std::string DeliverTurn(const Installation& installation, const fs::path& file) 
     }
     inbox.Deliver(unique, bytes);
   }
-  History(installation.history()).Record(Direction::kSent, turn, bytes);
+  const fs::path kept = History(installation.history()).Record(Direction::kSent, turn, bytes);
+  BookEntry entry;
+  entry.messageId = turn.messageId;
+  entry.state = BookState::kSent;
+  entry.game = turn.gameIdent;
+  entry.move = turn.move;
+  entry.player = *to;
+  entry.address = *address;
+  entry.history = kept.lexically_relative(installation.history()).string();
+  Books(installation.books()).Write(entry);
   // Not flushed: a delivery repeated after a kill finds its name in the Maildir, and a turn
   // sent twice by sendmail is known by its Message-ID where it arrives.
   std::error_code error;
@@ -214,13 +256,13 @@ std::string DeliverTurn(const Installation& installation, const fs::path& file) 
 
 }  // namespace
 
-void CommitAndDeliver(const Installation& installation, const std::vector<OutgoingTurn>& turns,
-                      const std::optional<AnsweredTurn>& answered) {
+void CommitTurns(const Installation& installation, const std::vector<OutgoingTurn>& turns,
+                 const std::optional<AnsweredTurn>& answered) {
   const std::string name = NewUniqueName();
   const fs::path fresh = installation.outbox() / ("." + name);
   MakeDirectories(fresh);
   if (answered) {
-    WriteFlushed(fresh / kAnswersFile, answered->message.unique + "\n" + answered->flags + "\n");
+    WriteFlushed(fresh / kAnswersFile, answered->message.unique + "\n" + answered->bytes);
   }
   const std::string date = MessageDate(std::time(nullptr));
   int number = 0;
@@ -240,7 +282,15 @@ void CommitAndDeliver(const Installation& installation, const std::vector<Outgoi
     ThrowFileError("Cannot commit", installation.outbox() / name, errno);
   }
   SyncDirectory(installation.outbox());
+}
 
+void CommitAndDeliver(const Installation& installation, const std::vector<OutgoingTurn>& turns,
+                      const std::optional<AnsweredTurn>& answered) {
+  CommitTurns(installation, turns, answered);
+  DeliverCommitted(installation);
+}
+
+void DeliverCommitted(const Installation& installation) {
   const DeliveryReport report = FlushOutbox(installation);
   if (!report.problems.empty()) {
     std::string text =
@@ -285,6 +335,67 @@ DeliveryReport FlushOutbox(const Installation& installation) {
     if (removal) ThrowFileError("Cannot remove", batch, removal.value());
   }
   return report;
+}
+
+std::vector<std::string> ResendTurns(const Installation& installation, std::string_view game,
+                                     int move, const std::set<std::string>& bounced) {
+  if (!IsValidGameIdent(game)) throw HostError("Not a game identifier: " + std::string(game));
+  const Books books(installation.books());
+  std::vector<HistoryEntry> sent;
+  for (HistoryEntry& entry : History(installation.history()).Entries(game)) {
+    if (entry.direction == Direction::kSent) sent.push_back(std::move(entry));
+  }
+  if (move == 0) {
+    for (const HistoryEntry& entry : sent) move = std::max(move, entry.turn.move);
+  }
+  std::erase_if(sent, [&](const HistoryEntry& entry) {
+    const std::optional<BookEntry> booked = books.Find(entry.turn.messageId);
+    return entry.turn.move != move || (booked && booked->state == BookState::kResent);
+  });
+  if (sent.empty()) {
+    throw HostError("No turn of the game " + std::string(game) + " move " + std::to_string(move) +
+                    " was sent from " + installation.root().string());
+  }
+  const bool any_bounced = std::any_of(sent.begin(), sent.end(), [&](const HistoryEntry& entry) {
+    return bounced.count(entry.turn.messageId) != 0;
+  });
+  std::vector<OutgoingTurn> turns;
+  std::vector<std::string> old_ids;
+  std::vector<std::string> lines;
+  for (const HistoryEntry& entry : sent) {
+    if (any_bounced && bounced.count(entry.turn.messageId) == 0) continue;
+    const std::optional<BookEntry> booked = books.Find(entry.turn.messageId);
+    std::string player = booked ? booked->player : "";
+    for (const auto& [name, address] : installation.settings().players) {
+      if (player.empty() && address == entry.turn.to) player = name;
+    }
+    if (player.empty()) {
+      lines.push_back("cannot tell whose turn " + entry.file.string() + " was: not sent again");
+      continue;
+    }
+    TurnMessage turn = entry.turn;
+    turn.from = installation.settings().address;
+    turn.roster.clear();
+    turns.push_back({player, std::move(turn)});
+    old_ids.push_back(entry.turn.messageId);
+    lines.push_back("game " + std::string(game) + " move " + std::to_string(move) + " " +
+                    HeaderLetterOf(entry.turn.kind) + " to " + platform::ShownInMessage(player) +
+                    " sent again");
+  }
+  if (turns.empty()) return lines;
+  // Once the new turns are committed, the old ones are superseded.
+  const auto mark_resent = [&] {
+    for (const std::string& id : old_ids) {
+      BookEntry entry = books.Find(id).value_or(BookEntry{});
+      entry.messageId = id;
+      entry.state = BookState::kResent;
+      books.Write(entry);
+    }
+  };
+  CommitTurns(installation, turns, std::nullopt);
+  mark_resent();
+  DeliverCommitted(installation);
+  return lines;
 }
 
 std::vector<std::string> DescribeOutbox(const Installation& installation) {

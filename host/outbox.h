@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 // turns delivered, each removed from the batch once delivered and kept in the history. A host
 // killed at any point leaves either no batch (the incoming turn still waits) or a batch that
 // the next command finishes. A repeated delivery into a Maildir finds its unique name there and
-// writes nothing.
+// writes nothing. Each turn carries the roster of its game's players with the addresses known
+// when it goes out; sendmail gets the local user's address as the envelope sender (-f), so a
+// bounce comes back to him.
 namespace drex_host {
 
 // A turn to send: to the player `to`, whose address is looked up when it is delivered.
@@ -23,17 +26,22 @@ struct OutgoingTurn {
   TurnMessage message;  // every field but `to`, `messageId` and `date`, which the batch sets
 };
 
-// The incoming turn a batch answers: where it lies and the flags it gets once the batch is in.
+// The incoming turn a batch answers: where it lies and its bytes. Once the batch is in, the
+// books say it was answered and it gets the seen flag, for the mail client's sake.
 struct AnsweredTurn {
   Maildir::Message message;
   TurnMessage turn;
   std::string bytes;
-  std::string flags;
 };
 
 // Commits the turns (and the incoming turn they answer), then delivers them.
 void CommitAndDeliver(const Installation& installation, const std::vector<OutgoingTurn>& turns,
                       const std::optional<AnsweredTurn>& answered);
+// The two steps of CommitAndDeliver: the batch made whole in the outbox; then everything the
+// outbox holds delivered, a HostError naming what could not be (the outbox keeps it).
+void CommitTurns(const Installation& installation, const std::vector<OutgoingTurn>& turns,
+                 const std::optional<AnsweredTurn>& answered);
+void DeliverCommitted(const Installation& installation);
 
 // Finishes every batch left in the outbox: marks the incoming turns they answer and delivers
 // what is left. A turn that cannot be delivered (no address for its player, a failing
@@ -43,6 +51,14 @@ struct DeliveryReport {
   std::vector<std::string> problems;  // one line each
 };
 DeliveryReport FlushOutbox(const Installation& installation);
+
+// Sends again, under new Message-IDs, the turns this installation sent for a move of a game
+// (the last it sent, when `move` is 0): those of that move whose Message-IDs are in `bounced`,
+// or all of them when none is. Each goes to its player's address as the settings give it now,
+// with the same text, and the books mark the old one resent. The lines for a person, one per
+// turn sent again.
+std::vector<std::string> ResendTurns(const Installation& installation, std::string_view game,
+                                     int move, const std::set<std::string>& bounced);
 
 // The batches and turns that wait in the outbox, one line each for a person.
 std::vector<std::string> DescribeOutbox(const Installation& installation);

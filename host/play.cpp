@@ -1,12 +1,16 @@
 #include "host/play.h"
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <memory>
+#include <optional>
+#include <set>
 #include <sstream>
 
 #include "host/host_error.h"
 #include "host/host_files.h"
+#include "host/inbox_watch.h"
 #include "host/installation.h"
 #include "host/outbox.h"
 #include "host/turns.h"
@@ -79,43 +83,70 @@ int PlayWholeGame(const PlayOptions& options, std::ostream& out) {
     seats.push_back(std::move(seat));
   }
   for (Seat& seat : seats) FlushOutbox(seat.installation);
+  // Mail through an MTA arrives a moment after it was sent; the network folder's at once.
+  const bool in_transit = std::any_of(seats.begin(), seats.end(), [](const Seat& seat) {
+    return seat.installation.settings().transport == Transport::kSendmail;
+  });
+  std::vector<fs::path> inboxes;
+  for (const Seat& seat : seats) inboxes.push_back(seat.installation.settings().inbox);
+  InboxWatch watch(inboxes);
 
   const TurnResult started =
       StartNewGame(seats[0].installation, NextRun(seats[0], options.game), options.text);
   out << seats[0].installation.LocalUser() << ": " << started.summary << std::endl;
   if (started.outcome != TurnOutcome::kSent) return 3;
   const std::string game = started.gameIdent;
-  bool over = started.sentKind == TurnKind::kResult;
+  // Who sent the result, and who has seen it since.
+  std::optional<std::size_t> result_from;
+  if (started.sentKind == TurnKind::kResult) result_from = 0;
+  std::set<std::size_t> result_seen;
   int runs = 1;
 
-  for (bool progressed = true; progressed;) {
-    progressed = false;
-    for (Seat& seat : seats) {
-      std::vector<std::string> notices;
+  while (true) {
+    watch.Drain();
+    bool progressed = false;
+    for (std::size_t i = 0; i < seats.size(); ++i) {
+      Seat& seat = seats[i];
       // Only a turn of this game takes the seat's next key script; a turn of another game that
       // waits in the same inbox is left for later.
-      const std::vector<WaitingTurn> waiting = WaitingTurns(seat.installation, false, notices);
+      const InboxScan scan = ScanInbox(seat.installation, Booking::kLookOnly);
       const bool turn_of_game =
-          std::any_of(waiting.begin(), waiting.end(),
+          std::any_of(scan.waiting.begin(), scan.waiting.end(),
                       [&](const WaitingTurn& w) { return w.turn.gameIdent == game; });
-      if (turn_of_game) {
-        if (++runs > options.runLimit) {
-          throw HostError("The game went on for more than " + std::to_string(options.runLimit) +
-                          " runs");
-        }
-        const TurnResult result =
-            TakeWaitingTurn(seat.installation, NextRun(seat, options.game), notices, game);
-        for (const std::string& notice : notices) out << "notice: " << notice << "\n";
-        // Flushed: a person watching, or a log, sees each run as it ends.
-        out << seat.installation.LocalUser() << ": " << result.summary << std::endl;
-        if (result.outcome == TurnOutcome::kLeftWaiting) return 3;
-        over = over || result.sentKind == TurnKind::kResult;
-        progressed = true;
+      if (!turn_of_game) continue;
+      if (++runs > options.runLimit) {
+        throw HostError("The game went on for more than " + std::to_string(options.runLimit) +
+                        " runs");
       }
+      std::vector<std::string> notices;
+      const TurnResult result =
+          TakeWaitingTurn(seat.installation, NextRun(seat, options.game), notices, game);
+      for (const std::string& notice : notices) out << "notice: " << notice << "\n";
+      for (const std::string& line : result.learned) out << "notice: " << line << "\n";
+      // Flushed: a person watching, or a log, sees each run as it ends.
+      out << seat.installation.LocalUser() << ": " << result.summary << std::endl;
+      if (result.outcome == TurnOutcome::kLeftWaiting) return 3;
+      if (result.sentKind == TurnKind::kResult) result_from = i;
+      if (result.shownKind == TurnKind::kResult) result_seen.insert(i);
+      progressed = true;
+    }
+    if (progressed) continue;
+    const bool everyone_saw = result_from && result_seen.size() + 1 >= seats.size() &&
+                              result_seen.count(*result_from) == 0;
+    if (everyone_saw || !in_transit) break;
+    out << "waiting up to " << options.waitSeconds << " s for a turn of the game " << game
+        << " to arrive" << std::endl;
+    if (!watch.Wait(std::chrono::seconds(options.waitSeconds))) {
+      out << "No turn of the game " << game << " arrived in " << options.waitSeconds << " s\n";
+      break;
     }
   }
-  if (!over) {
+  if (!result_from) {
     out << "No turn waits anywhere, and the game " << game << " has no result\n";
+    return 1;
+  }
+  if (in_transit && (result_seen.size() + 1 < seats.size() || result_seen.count(*result_from))) {
+    out << "The result of the game " << game << " did not reach every player\n";
     return 1;
   }
   out << "The result of the game " << game << " was shown to every player\n";

@@ -5,6 +5,7 @@
 #include "host/game_text.h"
 #include "host/history.h"
 #include "host/outbox.h"
+#include "host/returned_turns.h"
 #include "host/turns.h"
 #include "platform/shown_text.h"
 #include "rules/game_state.h"
@@ -65,15 +66,43 @@ std::string DescribeStatus(const Installation& installation) {
     text += "\n";
   }
 
-  std::vector<std::string> notices;
-  const std::vector<WaitingTurn> waiting = WaitingTurns(installation, false, notices);
-  if (waiting.empty()) text += "no turn waits in the inbox\n";
-  for (const WaitingTurn& turn : waiting) {
-    text += "waiting: " + turn.message.path.filename().string() + ": game " + turn.turn.gameIdent +
-            " move " + std::to_string(turn.turn.move) + " from " +
+  const InboxScan scan = ScanInbox(installation, Booking::kLookOnly);
+  if (scan.waiting.empty()) text += "no turn waits in the inbox\n";
+  const HostSettings& settings = installation.settings();
+  for (const WaitingTurn& turn : scan.waiting) {
+    text += "waiting: " + platform::ShownInMessage(turn.message.path.filename().string()) +
+            ": game " + turn.turn.gameIdent + " move " + std::to_string(turn.turn.move) + " from " +
             platform::ShownInMessage(turn.turn.player) + " (" + WhatItAsks(turn.turn.kind) + ")\n";
+    for (const RosterEntry& entry : turn.turn.roster) {
+      if (entry.name != local && !AddressOfPlayer(settings, entry.name)) {
+        text += "  its roster gives the address of " + platform::ShownInMessage(entry.name) +
+                ", which this installation will learn: " + entry.address + "\n";
+      }
+    }
   }
-  for (const std::string& notice : notices) text += "not a turn for here: " + notice + "\n";
+  for (const RefusedMessage& refused : scan.refused) {
+    text += "refused: " + platform::ShownInMessage(refused.message.path.filename().string()) +
+            ": " + refused.reason + "\n";
+  }
+  for (const ReturnedTurn& turn : ReturnedTurns(installation, scan.others)) {
+    const std::string what = "turn " + std::to_string(turn.sent.move) + " to " +
+                             platform::ShownInMessage(turn.sent.player);
+    const std::string reason = platform::ShownInMessage(turn.reason);
+    if (turn.delayed) {
+      text += what + " is delayed: " + reason + "\n";
+    } else if (turn.sent.state == BookState::kResent) {
+      text += what + " bounced and was sent again: " + reason + "\n";
+    } else {
+      text += what + " bounced: " + reason + "\n" + "  game " + turn.sent.game +
+              ": once the address is right, drex-host resend " + installation.root().string() +
+              " " + turn.sent.game + " " + std::to_string(turn.sent.move) + " sends it again\n";
+    }
+  }
+  if (!scan.others.empty()) {
+    text += std::to_string(scan.others.size()) + " other message" +
+            (scan.others.size() == 1 ? " is" : "s are") +
+            " no turn (mail of the inbox's own, left as it is)\n";
+  }
   for (const std::string& line : DescribeOutbox(installation)) text += line + "\n";
   return text;
 }

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "exchange/outgoing_file.h"
+#include "host/books.h"
 #include "host/exchange_records.h"
 #include "host/game_text.h"
 #include "host/history.h"
@@ -21,15 +22,8 @@ namespace drex_host {
 
 namespace {
 
-// The flags of an incoming turn: answered and seen, or only seen; a message that is no turn
-// here is flagged for the person who reads the inbox.
-constexpr const char* kAnsweredFlags = "RS";
-constexpr const char* kSeenFlags = "S";
-constexpr const char* kRejectedFlags = "F";
-
-bool IsSettled(const Maildir::Message& message) {
-  return message.flags.find_first_of("SFT") != std::string::npos;
-}
+// How much of a message is read to see whether it is a turn at all: its headers come first.
+constexpr std::size_t kHeadBytes = kTurnMessageLimitBytes;
 
 std::string LocalUserOf(const Installation& installation) {
   const std::string local = installation.LocalUser();
@@ -59,7 +53,83 @@ std::string RefusalOf(const TurnMessage& turn, const GameTextSummary& summary,
   if (turn.kind == TurnKind::kPlay && turn.next != local) {
     return "the move is " + platform::ShownInMessage(turn.next) + "'s, not " + local + "'s";
   }
+  for (const RosterEntry& entry : turn.roster) {
+    if (std::find(summary.players.begin(), summary.players.end(), entry.name) ==
+        summary.players.end()) {
+      return "the roster names " + platform::ShownInMessage(entry.name) + ", who does not play " +
+             "the game " + turn.gameIdent;
+    }
+  }
   return "";
+}
+
+// What a message is: a turn (parsed), a damaged turn (the error), or other mail.
+struct Reading {
+  bool present = true;  // false: gone meanwhile (a mail client moved it)
+  bool foreign = false;
+  std::string bytes;
+  ParsedTurn parsed;
+};
+
+Reading ReadMessage(const Maildir::Message& message) {
+  Reading reading;
+  std::optional<FileHead> head;
+  try {
+    head = ReadFileHead(message.path, kHeadBytes);
+  } catch (const HostError& error) {
+    reading.parsed.error = error.what();
+    return reading;
+  }
+  if (!head) {
+    reading.present = false;
+    return reading;
+  }
+  if (!HasTurnHeader(head->bytes)) {
+    reading.foreign = true;
+    return reading;
+  }
+  if (!head->whole) {
+    reading.parsed.error =
+        "larger than a turn can be (over " + std::to_string(kTurnMessageLimitBytes) + " bytes)";
+    return reading;
+  }
+  reading.bytes = std::move(head->bytes);
+  reading.parsed = ParseTurnMessage(reading.bytes);
+  return reading;
+}
+
+// The addresses a turn's roster gives that the installation lacks are kept; one it has already
+// is never replaced. A line for each address learned or not taken.
+std::vector<std::string> LearnRoster(Installation& installation, const TurnMessage& turn,
+                                     const std::string& local) {
+  std::vector<std::string> lines;
+  HostSettings settings = installation.settings();
+  bool changed = false;
+  const std::string where = "game " + turn.gameIdent + " move " + std::to_string(turn.move);
+  for (const RosterEntry& entry : turn.roster) {
+    if (entry.name == local) continue;
+    const std::string shown = platform::ShownInMessage(entry.name);
+    const std::optional<std::string> known = AddressOfPlayer(settings, entry.name);
+    if (!known) {
+      settings.players[entry.name] = entry.address;
+      changed = true;
+      lines.push_back("learned the address of " + shown + " from " + where + ": " + entry.address);
+    } else if (*known != entry.address) {
+      lines.push_back(where + " gives " + shown + "'s address as " + entry.address + "; kept " +
+                      *known);
+    }
+  }
+  if (changed) installation.SetSettings(settings);
+  return lines;
+}
+
+// Adds the seen flag to a turn the host has played, for the mail client's sake. The books have
+// it already, so a flag that cannot be set changes nothing for the host.
+void FlagSeen(const Installation& installation, const Maildir::Message& message) {
+  try {
+    Maildir(installation.settings().inbox).AddFlag(message, 'S');
+  } catch (const HostError&) {
+  }
 }
 
 // The turns a written outgoing record makes: a play to the player it names and, as a move to be
@@ -94,7 +164,8 @@ std::vector<OutgoingTurn> TurnsOf(const Installation& installation, const FixedR
     if (!addressed.insert(to).second) return;
     OutgoingTurn turn{to, base};
     turn.message.kind = turn_kind;
-    turn.message.text = turn_text;
+    // Each addressee gets the notes to all and to him, nothing of the others'.
+    turn.message.text = PrivateTextFor(turn_text, to);
     turn.message.next = next;
     turns.push_back(std::move(turn));
     summary_line += " " + HeaderLetterOf(turn_kind) + " to " + platform::ShownInMessage(to);
@@ -114,48 +185,62 @@ std::vector<OutgoingTurn> TurnsOf(const Installation& installation, const FixedR
 
 }  // namespace
 
-std::vector<WaitingTurn> WaitingTurns(const Installation& installation, bool flag_rejected,
-                                      std::vector<std::string>& notices) {
+InboxScan ScanInbox(const Installation& installation, Booking booking) {
   const std::string local = LocalUserOf(installation);
   const Maildir inbox(installation.settings().inbox);
   if (!inbox.Exists()) throw HostError("The inbox is not a Maildir: " + inbox.root().string());
   const History history(installation.history());
-  std::vector<WaitingTurn> waiting;
+  const Books books(installation.books());
+  InboxScan scan;
+  std::set<std::string> waiting_ids;
   for (const Maildir::Message& message : inbox.List()) {
-    if (IsSettled(message)) continue;
-    std::string bytes;
-    std::string refusal;
-    ParsedTurn parsed;
-    try {
-      std::error_code error;
-      const std::uintmax_t size = std::filesystem::file_size(message.path, error);
-      if (!error && size > kTurnMessageLimitBytes) {
-        throw HostError("larger than a turn can be (over " +
-                        std::to_string(kTurnMessageLimitBytes) + " bytes)");
+    Reading reading = ReadMessage(message);
+    if (!reading.present) continue;
+    if (reading.foreign) {
+      scan.others.push_back(message);
+      continue;
+    }
+    // A damaged turn has no Message-ID to book it by: its bytes name it.
+    const std::string digest = MessageDigest(reading.bytes);
+    const std::string key = reading.parsed.turn ? reading.parsed.turn->messageId
+                                                : "damaged." + digest + "@drex-host.invalid";
+    const std::optional<BookEntry> booked = books.Find(key);
+    if (booked && (booked->state == BookState::kAnswered || booked->state == BookState::kShown ||
+                   booked->state == BookState::kSent || booked->state == BookState::kResent)) {
+      continue;
+    }
+    if (booked && booked->state == BookState::kRefused && booked->digest == digest) {
+      scan.refused.push_back({message, booked->reason});
+      continue;
+    }
+    std::string refusal = reading.parsed.error;
+    if (reading.parsed.turn) {
+      const TurnMessage& turn = *reading.parsed.turn;
+      if (history.HasReceived(turn) || !waiting_ids.insert(turn.messageId).second) continue;
+      refusal = RefusalOf(turn, SummariseGameText(turn.text), local);
+    }
+    if (refusal.empty()) {
+      scan.waiting.push_back(
+          WaitingTurn{message, std::move(*reading.parsed.turn), std::move(reading.bytes)});
+      continue;
+    }
+    scan.refused.push_back({message, refusal});
+    if (booking == Booking::kBook) {
+      BookEntry entry;
+      entry.messageId = key;
+      entry.state = BookState::kRefused;
+      entry.digest = digest;
+      entry.reason = refusal;
+      if (reading.parsed.turn) {
+        entry.game = reading.parsed.turn->gameIdent;
+        entry.move = reading.parsed.turn->move;
+        entry.player = reading.parsed.turn->player;
       }
-      bytes = ReadExistingFile(message.path, kTurnMessageLimitBytes);
-      parsed = ParseTurnMessage(bytes);
-      refusal = parsed.error;
-    } catch (const HostError& error) {
-      refusal = error.what();
+      books.Write(entry);
+      scan.notices.push_back(message.path.string() + ": " + refusal + "; left in the inbox");
     }
-    if (refusal.empty())
-      refusal = RefusalOf(*parsed.turn, SummariseGameText(parsed.turn->text), local);
-    if (!refusal.empty()) {
-      notices.push_back(message.path.string() + ": " + refusal +
-                        (flag_rejected ? "; left in the inbox, flagged" : ""));
-      if (flag_rejected) inbox.SetFlags(message, kRejectedFlags);
-      continue;
-    }
-    if (history.HasReceived(*parsed.turn)) {
-      notices.push_back(message.path.string() + ": received before (the same Message-ID)" +
-                        (flag_rejected ? "; marked seen" : ""));
-      if (flag_rejected) inbox.SetFlags(message, kSeenFlags);
-      continue;
-    }
-    waiting.push_back(WaitingTurn{message, std::move(*parsed.turn), std::move(bytes)});
   }
-  return waiting;
+  return scan;
 }
 
 TurnResult StartNewGame(const Installation& installation, const GameRunOptions& options,
@@ -185,10 +270,12 @@ TurnResult StartNewGame(const Installation& installation, const GameRunOptions& 
   return result;
 }
 
-TurnResult TakeWaitingTurn(const Installation& installation, const GameRunOptions& options,
+TurnResult TakeWaitingTurn(Installation& installation, const GameRunOptions& options,
                            std::vector<std::string>& notices, std::string_view only_game) {
   const std::string local = LocalUserOf(installation);
-  std::vector<WaitingTurn> waiting = WaitingTurns(installation, true, notices);
+  InboxScan scan = ScanInbox(installation, Booking::kBook);
+  notices.insert(notices.end(), scan.notices.begin(), scan.notices.end());
+  std::vector<WaitingTurn>& waiting = scan.waiting;
   if (!only_game.empty()) {
     std::erase_if(waiting,
                   [&](const WaitingTurn& turn) { return turn.turn.gameIdent != only_game; });
@@ -200,6 +287,7 @@ TurnResult TakeWaitingTurn(const Installation& installation, const GameRunOption
   }
   const WaitingTurn& taken = waiting.front();
   result.gameIdent = taken.turn.gameIdent;
+  result.learned = LearnRoster(installation, taken.turn, local);
   const std::string what = "game " + taken.turn.gameIdent + " move " +
                            std::to_string(taken.turn.move) + " from " +
                            platform::ShownInMessage(taken.turn.player);
@@ -225,8 +313,16 @@ TurnResult TakeWaitingTurn(const Installation& installation, const GameRunOption
   if (!record) {
     if (taken.turn.kind != TurnKind::kPlay && exit.ok()) {
       History(installation.history()).Record(Direction::kReceived, taken.turn, taken.bytes);
-      Maildir(installation.settings().inbox).SetFlags(taken.message, kSeenFlags);
+      BookEntry entry;
+      entry.messageId = taken.turn.messageId;
+      entry.state = BookState::kShown;
+      entry.game = taken.turn.gameIdent;
+      entry.move = taken.turn.move;
+      entry.player = taken.turn.player;
+      Books(installation.books()).Write(entry);
+      FlagSeen(installation, taken.message);
       result.outcome = TurnOutcome::kShown;
+      result.shownKind = taken.turn.kind;
       result.summary = what + ": " +
                        (taken.turn.kind == TurnKind::kResult ? "the result" : "the move") +
                        " was shown";
@@ -242,8 +338,7 @@ TurnResult TakeWaitingTurn(const Installation& installation, const GameRunOption
   }
   std::vector<OutgoingTurn> turns = TurnsOf(installation, *record, local, result.summary);
   result.sentKind = TurnKindSentFor(record->Get(kOutKind));
-  CommitAndDeliver(installation, turns,
-                   AnsweredTurn{taken.message, taken.turn, taken.bytes, kAnsweredFlags});
+  CommitAndDeliver(installation, turns, AnsweredTurn{taken.message, taken.turn, taken.bytes});
   result.outcome = TurnOutcome::kSent;
   return result;
 }

@@ -202,14 +202,15 @@ TEST_F(ConfigEditorTest, ReadsRecordsAsTheGameCountsThem) {
   }
 }
 
-TEST_F(ConfigEditorTest, AppendCreatesAMissingFileReadableByAll) {
-  const mode_t old_mask = ::umask(022);
+// The configuration file is its user's alone, whatever the umask.
+TEST_F(ConfigEditorTest, AppendCreatesAMissingFileForItsUserAlone) {
+  const mode_t old_mask = ::umask(0);
   drex_host::AppendConfigRecord(file_, drex_host::PlayerRecord("BOB"));
   ::umask(old_mask);
   EXPECT_EQ(ReadWholeFile(file_), kBob);
   struct stat status {};
   ASSERT_EQ(::stat(file_.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0644u);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
 
 TEST_F(ConfigEditorTest, AppendToAFileThatCannotGrowNamesTheFile) {

@@ -100,10 +100,14 @@ class MailGame {
   const std::string& LastMover() const { return players_[static_cast<std::size_t>(last_mover_)]; }
 
   // The text of the last move as its mover sent it: mode "P" while the game goes on, "R" at the
-  // end. ShownText is the same text with "M", as the host sends a move to be only shown.
-  std::string Text() const { return mail_records::Text(text_); }
-  std::string ShownText() const {
-    mail_records::GameText shown = text_;
+  // end. ShownText is the same text with "M", as the host sends a move to be only shown. Given
+  // an addressee, each text is as the host sends it to him: the body of every message to
+  // another player is 120 spaces.
+  std::string Text(const std::string& addressee = "") const {
+    return mail_records::Text(For(addressee, text_));
+  }
+  std::string ShownText(const std::string& addressee = "") const {
+    mail_records::GameText shown = For(addressee, text_);
     shown.mode = "M";
     return mail_records::Text(shown);
   }
@@ -130,6 +134,14 @@ class MailGame {
   using Lines = std::vector<std::string>;
 
   static std::size_t Index(int one_based) { return static_cast<std::size_t>(one_based - 1); }
+
+  static mail_records::GameText For(const std::string& addressee, mail_records::GameText text) {
+    if (addressee.empty()) return text;
+    for (mail_records::Message& message : text.messages) {
+      if (message.to != "ALL" && message.to != addressee) message.body = std::string(120, ' ');
+    }
+    return text;
+  }
 
   static std::string Body(const Lines& lines) {
     if (lines.size() > 3) throw std::logic_error("a message has three lines");

@@ -1,6 +1,8 @@
 // What `drex-host run` does with messages in the inbox that are no turn for the installation:
-// each is left in the inbox, moved to cur/ and flagged, named on standard error, and never
-// stops a good turn behind it from being played. Also what `new` refuses of its text.
+// each is left in the inbox as it is (name, flags and bytes), a refused turn is named on
+// standard error once and in `status` with its reason, and nothing stops a good turn behind it
+// from being played. The host's books, not the mailbox's flags, say which turns were played.
+// Also what `new` refuses of its text.
 
 #include <gtest/gtest.h>
 
@@ -107,16 +109,6 @@ struct BadMessage {
 };
 
 const BadMessage kBadMessages[] = {
-    {"an ordinary mail",
-     [](const TurnMessage&, const std::string&) {
-       return std::string(
-           "From: cid@example.org\r\nTo: ann@localhost\r\nSubject: lunch?\r\n\r\nNoon?\r\n");
-     },
-     [](const TurnMessage&) {
-       return std::string("not a Dropline turn (no X-Dropline-Game header)");
-     }},
-    {"an empty file", [](const TurnMessage&, const std::string&) { return std::string(); },
-     [](const TurnMessage&) { return std::string("empty message"); }},
     {"a text of 1501 bytes",
      [](const TurnMessage& good, const std::string&) {
        TurnMessage turn = good;
@@ -173,7 +165,7 @@ const BadMessage kBadMessages[] = {
      }},
     {"a turn grown past 64 KiB",
      [](const TurnMessage&, const std::string& good_bytes) {
-       return "X-Padding: " + std::string(65536, 'p') + "\r\n" + good_bytes;
+       return good_bytes + std::string(65536, 'p') + "\r\n";
      },
      [](const TurnMessage&) {
        return std::string("larger than a turn can be (over 65536 bytes)");
@@ -187,7 +179,7 @@ class BadMessageTest : public InboxFaultsTest, public testing::WithParamInterfac
   }
 };
 
-TEST_P(BadMessageTest, IsFlaggedNamedAndPassedOver) {
+TEST_P(BadMessageTest, IsNamedOnceAndLeftAsItIs) {
   const std::string bad = GetParam().bytes(turn_, good_);
 
   // Alone in the inbox: no turn waits.
@@ -196,22 +188,24 @@ TEST_P(BadMessageTest, IsFlaggedNamedAndPassedOver) {
   EXPECT_EQ(first.status, 4);
   EXPECT_EQ(first.stdout_text, "");
   EXPECT_EQ(Escaped(first.stderr_text), Escaped("drex-host: " + alone.string() + ": " + Why(alone) +
-                                                "; left in the inbox, flagged\n" + NoTurnLine()));
-  EXPECT_FALSE(fs::exists(alone));
-  EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "1.bad:2,F"), bad);
+                                                "; left in the inbox\n" + NoTurnLine()));
+  EXPECT_EQ(ReadWholeFile(alone), bad);
+  const auto status = world_.Host({"status", world_.Dir("ANN").string()});
+  EXPECT_NE(status.stdout_text.find("refused: 1.bad: " + Why(alone) + "\n"), std::string::npos)
+      << status.stdout_text;
 
-  // In front of a good turn: the good turn is played.
+  // In front of a good turn: the good turn is played, and the refusal is not told again.
   const fs::path in_front = Drop("new", "2.bad", bad, 60);
   Drop("new", "3.good", good_);
   const auto second = world_.Run("ANN", kMoveKeys);
   EXPECT_EQ(second.status, 0) << second.stderr_text;
   EXPECT_EQ(second.stdout_text, "game " + turn_.gameIdent + " move 2: P to BOB\n");
-  EXPECT_EQ(Escaped(second.stderr_text), Escaped("drex-host: " + in_front.string() + ": " +
-                                                 Why(in_front) + "; left in the inbox, flagged\n"));
-  EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "2.bad:2,F"), bad);
-  EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "3.good:2,RS"), good_);
-  EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "1.bad:2,F"), bad);
-  EXPECT_EQ(HostWorld::MessagesIn(inbox_, "new"), std::vector<fs::path>{});
+  EXPECT_EQ(Escaped(second.stderr_text), "");
+  EXPECT_EQ(ReadWholeFile(in_front), bad);
+  EXPECT_EQ(ReadWholeFile(alone), bad);
+  EXPECT_EQ(HostWorld::MessagesIn(inbox_, "cur"),
+            std::vector<fs::path>{inbox_ / "cur" / "3.good:2,S"});
+  EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "3.good:2,S"), good_);
   EXPECT_EQ(BobHolds(), "2 P\n");
 }
 
@@ -228,45 +222,55 @@ TEST_F(InboxFaultsTest, TurnOfExactly64KiBIsPlayed) {
   const auto run = world_.Run("ANN", kMoveKeys);
   EXPECT_EQ(run.status, 0) << run.stderr_text;
   EXPECT_EQ(run.stderr_text, "");
-  EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "1.big:2,RS"), padded);
+  EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "1.big:2,S"), padded);
   EXPECT_EQ(BobHolds(), "2 P\n");
 }
 
-// Which messages of new/ and cur/ still wait: a flag S (seen), F (flagged) or T (trashed) means
-// the message was dealt with; other flags do not.
-TEST_F(InboxFaultsTest, OnlyUnsettledMessagesWait) {
+// The mailbox's flags and places are the mail client's: a turn read (S), flagged (F), trashed
+// (T), answered (R), moved back to new/ or renamed without flags still waits, until the host has
+// played it; then no copy of it waits, wherever it lies.
+TEST_F(InboxFaultsTest, FlagsOfAMailClientSayNothingToTheHost) {
   struct Case {
     const char* folder;
     const char* name;
-    bool waits;
   };
-  const Case cases[] = {{"cur", "a:2,S", false},  {"cur", "b:2,F", false}, {"cur", "c:2,T", false},
-                        {"cur", "d:2,RS", false}, {"cur", "e:2,", true},   {"cur", "f:2,R", true},
-                        {"cur", "g", true},       {"new", "h", true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.folder) + "/" + c.name);
+  const Case cases[] = {{"cur", "a:2,S"},  {"cur", "b:2,F"}, {"cur", "c:2,T"},
+                        {"cur", "d:2,RS"}, {"cur", "e:2,"},  {"cur", "f:2,R"},
+                        {"cur", "g"},      {"new", "h"},     {"new", "i:2,S"}};
+  const auto waits_at = [&](const Case& c) {
     const fs::path file = Drop(c.folder, c.name, good_);
     const auto status = world_.Host({"status", world_.Dir("ANN").string()});
     EXPECT_EQ(status.status, 0);
-    const std::string waiting_line = "waiting: " + std::string(c.name) + ": game " +
-                                     turn_.gameIdent + " move 1 from BOB (your move)\n";
-    EXPECT_EQ(status.stdout_text.find(waiting_line) != std::string::npos, c.waits)
-        << status.stdout_text;
     fs::remove(file);
+    return status.stdout_text.find("waiting: " + std::string(c.name) + ": game " + turn_.gameIdent +
+                                   " move 1 from BOB (your move)\n") != std::string::npos;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + "/" + c.name);
+    EXPECT_TRUE(waits_at(c));
   }
 
-  // A seen copy does not stop the same turn arriving unread from being played.
-  Drop("cur", "a:2,S", good_, 60);
-  Drop("new", "b", good_);
+  // Read and flagged in a mail client, then played: the flags it had stay, S is added.
+  Drop("cur", "r:2,F", good_);
   const auto run = world_.Run("ANN", kMoveKeys);
   EXPECT_EQ(run.status, 0) << run.stderr_text;
-  EXPECT_TRUE(fs::exists(inbox_ / "cur" / "b:2,RS"));
-  EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "a:2,S"), good_);
+  EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "r:2,FS"), good_);
+  EXPECT_EQ(BobHolds(), "2 P\n");
+
+  // Played: no copy waits, wherever a client puts it.
+  fs::rename(inbox_ / "cur" / "r:2,FS", inbox_ / "new" / "r");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("after: ") + c.folder + "/" + c.name);
+    EXPECT_FALSE(waits_at(c));
+  }
+  EXPECT_EQ(world_.Run("ANN", kMoveKeys).status, 4);
+  EXPECT_EQ(ReadWholeFile(inbox_ / "new" / "r"), good_);
+  EXPECT_EQ(BobHolds(), "2 P\n");
 }
 
-// The same turn delivered twice under two names (a sender's repeated delivery) is played once:
-// the copy found after it is marked seen.
-TEST_F(InboxFaultsTest, DuplicateIsMarkedSeenAndNotPlayedAgain) {
+// The same turn delivered twice under two names (a sender's repeated delivery) is played once;
+// the other copy stays as it came.
+TEST_F(InboxFaultsTest, DuplicateIsNotPlayedAgain) {
   Drop("new", "1.first", good_, 60);
   const fs::path second = Drop("new", "2.again", good_);
   const auto played = world_.Run("ANN", kMoveKeys);
@@ -275,17 +279,14 @@ TEST_F(InboxFaultsTest, DuplicateIsMarkedSeenAndNotPlayedAgain) {
 
   const auto again = world_.Run("ANN", kMoveKeys);
   EXPECT_EQ(again.status, 4);
-  EXPECT_EQ(again.stderr_text, "drex-host: " + second.string() +
-                                   ": received before (the same Message-ID); marked seen\n" +
-                                   NoTurnLine());
-  EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "1.first:2,RS"), good_);
-  EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "2.again:2,S"), good_);
-  EXPECT_EQ(BobHolds(), "2 P\n");
+  EXPECT_EQ(again.stderr_text, NoTurnLine());
+  EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "1.first:2,S"), good_);
+  EXPECT_EQ(ReadWholeFile(second), good_);
 
   // Delivered once more after that: still once.
-  Drop("new", "3.late", good_);
+  const fs::path late = Drop("new", "3.late", good_);
   EXPECT_EQ(world_.Run("ANN", kMoveKeys).status, 4);
-  EXPECT_TRUE(fs::exists(inbox_ / "cur" / "3.late:2,S"));
+  EXPECT_EQ(ReadWholeFile(late), good_);
   EXPECT_EQ(BobHolds(), "2 P\n");
 }
 
@@ -299,11 +300,11 @@ TEST_F(InboxFaultsTest, TextOfColonsAndHighBytesBreaksNothing) {
   const fs::path file = Drop("new", "1.garbage", garbage);
   const auto refused = world_.Run("ANN", kMoveKeys);
   EXPECT_EQ(refused.status, 4);
-  EXPECT_EQ(Escaped(refused.stderr_text),
-            Escaped("drex-host: " + file.string() +
-                    ": the text is of the game \"\\x1B[2J\\xB0\", " + "the headers name " +
-                    turn_.gameIdent + "; left in the inbox, flagged\n" + NoTurnLine()));
-  EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "1.garbage:2,F"), garbage);
+  EXPECT_EQ(
+      Escaped(refused.stderr_text),
+      Escaped("drex-host: " + file.string() + ": the text is of the game \"\\x1B[2J\\xB0\", " +
+              "the headers name " + turn_.gameIdent + "; left in the inbox\n" + NoTurnLine()));
+  EXPECT_EQ(ReadWholeFile(file), garbage);
 
   // The head the host reads is right; everything after it is ':' and high bytes.
   const std::string head = turn_.text.substr(0, turn_.text.find(":MESS="));
@@ -317,7 +318,7 @@ TEST_F(InboxFaultsTest, TextOfColonsAndHighBytesBreaksNothing) {
   // Played, or left waiting; either way the message stays, once, and nothing half-done is left.
   ASSERT_TRUE(run.status == 0 || run.status == 3) << run.status << "\n" << run.stderr_text;
   if (run.status == 0) {
-    EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "2.odd:2,RS"), odd);
+    EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "2.odd:2,S"), odd);
     EXPECT_EQ(BobHolds(), "2 P\n");
   } else {
     EXPECT_EQ(ReadWholeFile(inbox_ / "new" / "2.odd"), odd);

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/books.h"
+#include "host/history.h"
 #include "host/mail_message.h"
 #include "host_test_support.h"
 #include "support/host_world.h"
@@ -98,12 +100,14 @@ Holdings HoldingsOf(const HostWorld& world) {
           continue;
         }
         const TurnMessage& turn = *parsed.turn;
-        const std::string name = file.filename().string();
-        const std::size_t info = name.find(":2,");
-        const std::string state =
-            std::string(folder) == "new"
-                ? "new"
-                : "cur " + (info == std::string::npos ? "" : name.substr(info + 3));
+        // Whether the turn was taken is the books' (or the history's) to say; the seen flag the
+        // host adds after them is only for a mail client and may be missing after a kill.
+        const std::optional<BookEntry> booked =
+            Books(world.Dir(who) / "books").Find(turn.messageId);
+        const bool taken = (booked && (booked->state == BookState::kAnswered ||
+                                       booked->state == BookState::kShown)) ||
+                           History(world.Dir(who) / "history").HasReceived(turn);
+        const std::string state = taken ? "taken" : "waiting";
         const std::string from = turn.from == Address("ANN")   ? "ANN"
                                  : turn.from == Address("BOB") ? "BOB"
                                                                : turn.from;
@@ -150,8 +154,7 @@ std::multiset<std::string> Expected(std::size_t steps_done) {
     char move[8];
     std::snprintf(move, sizeof move, "%04d", sent.move);
     lines.insert("inbox " + sent.to + ": " + std::to_string(sent.move) + " " + sent.kind + " " +
-                 sent.from + "->" + sent.to + " " +
-                 (taken ? (sent.kind == "P" ? "cur RS" : "cur S") : "new"));
+                 sent.from + "->" + sent.to + " " + (taken ? "taken" : "waiting"));
     lines.insert("history " + sent.from + ": " + move + "-sent");
     if (taken) lines.insert("history " + sent.to + ": " + move + "-received");
   }
@@ -425,8 +428,10 @@ TEST(KillTest, GameLeftRunningKeepsTheNextHostOut) {
   } release_at_end{release};
 
   const std::string bob = world.Dir("BOB").string();
+  // Given keys, as a headless run: the stand-in reads none.
   const pid_t first =
-      SpawnHost(world, {"run", bob, "--game", game.string()}, world.root() / "first.log");
+      SpawnHost(world, {"run", bob, "--game", game.string(), "--keys", world.KeyFile("").string()},
+                world.root() / "first.log");
   ASSERT_GT(first, 0);
   const Clock::time_point give_up = Clock::now() + std::chrono::seconds(60);
   while (ReadWholeFile(marks).empty() && Clock::now() < give_up) {

@@ -70,7 +70,7 @@ TEST_F(MaildirTest, RepeatedDeliveryWritesNothing) {
   EXPECT_EQ(ReadWholeFile(box.root() / "new" / "u1"), "first");
 
   // Looked at by a mail client meanwhile: still the same message.
-  box.SetFlags(box.List().at(0), "S");
+  box.AddFlag(box.List().at(0), 'S');
   EXPECT_FALSE(box.Deliver("u1", "third"));
   EXPECT_EQ(Names("new"), NameList{});
   EXPECT_EQ(Names("cur"), NameList{"u1:2,S"});
@@ -96,7 +96,8 @@ TEST_F(MaildirTest, StaleTmpFileIsWrittenAnew) {
 
 TEST_F(MaildirTest, ListsOldestFirstThenByName) {
   for (const char* unique : {"a", "b", "c", "d"}) ASSERT_TRUE(box.Deliver(unique, unique));
-  box.SetFlags({box.root() / "new" / "d", "d", "", true}, "RS");
+  ASSERT_TRUE(fs::exists(box.root() / "new" / "d"));
+  fs::rename(box.root() / "new" / "d", box.root() / "cur" / "d:2,RS");
   WriteWholeFile(box.root() / "new" / ".hidden", "skipped");
   fs::create_directories(box.root() / "cur" / "folder");
   WriteWholeFile(box.root() / "tmp" / "e", "being written");
@@ -119,26 +120,37 @@ TEST_F(MaildirTest, ListsOldestFirstThenByName) {
             "new/b b [] new\n");
 }
 
-TEST_F(MaildirTest, SetFlagsRenamesIntoCur) {
+// A flag is added as a mail client adds one: the flags the message has stay, in ASCII order,
+// and a file that is in the way is never replaced.
+TEST_F(MaildirTest, AddFlagKeepsTheFlagsAndNeverReplaces) {
   ASSERT_TRUE(box.Deliver("u1", "body"));
-  Maildir::Message m = box.List().at(0);
+  std::optional<Maildir::Message> m = box.AddFlag(box.List().at(0), 'S');
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->path, box.root() / "cur" / "u1:2,S");
+  EXPECT_EQ(m->unique, "u1");
+  EXPECT_EQ(m->flags, "S");
+  EXPECT_FALSE(m->inNew);
+  EXPECT_EQ(ReadWholeFile(m->path), "body");
+  // Already there: nothing changes.
+  EXPECT_EQ(box.AddFlag(*m, 'S')->path, m->path);
 
-  m = box.SetFlags(m, "SRF");
-  EXPECT_EQ(m.path, box.root() / "cur" / "u1:2,FRS");
-  EXPECT_EQ(m.unique, "u1");
-  EXPECT_EQ(m.flags, "FRS");
-  EXPECT_FALSE(m.inNew);
-  EXPECT_EQ(ReadWholeFile(m.path), "body");
+  WriteWholeFile(box.root() / "cur" / "u2:2,FT", "flagged and trashed by a client");
+  m = box.AddFlag({box.root() / "cur" / "u2:2,FT", "u2", "FT", false}, 'S');
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->path, box.root() / "cur" / "u2:2,FST");
 
-  m = box.SetFlags(m, "");
-  EXPECT_EQ(m.path, box.root() / "cur" / "u1:2,");
-  m = box.SetFlags(m, "TST");
-  EXPECT_EQ(m.path, box.root() / "cur" / "u1:2,ST");
-  EXPECT_EQ(Names("cur"), NameList{"u1:2,ST"});
-  EXPECT_EQ(Names("new"), NameList{});
+  // Another file under the new name stays as it is, and so does the message.
+  WriteWholeFile(box.root() / "new" / "u3", "the message");
+  WriteWholeFile(box.root() / "cur" / "u3:2,S", "another file");
+  EXPECT_FALSE(box.AddFlag({box.root() / "new" / "u3", "u3", "", true}, 'S'));
+  EXPECT_EQ(ReadWholeFile(box.root() / "new" / "u3"), "the message");
+  EXPECT_EQ(ReadWholeFile(box.root() / "cur" / "u3:2,S"), "another file");
 
-  EXPECT_THROW(box.SetFlags(m, "S/../x"), HostError);
-  EXPECT_EQ(Names("cur"), NameList{"u1:2,ST"});
+  // Moved away by a mail client meanwhile.
+  EXPECT_FALSE(box.AddFlag({box.root() / "new" / "gone", "gone", "", true}, 'S'));
+  EXPECT_THROW(box.AddFlag(*m, '/'), HostError);
+  EXPECT_EQ(Names("cur"), (NameList{"u1:2,S", "u2:2,FST", "u3:2,S"}));
+  EXPECT_EQ(Names("new"), NameList{"u3"});
 }
 
 TEST_F(MaildirTest, FailedDeliveryNamesTheFileAndLeavesTmpClean) {
@@ -226,7 +238,7 @@ TEST_F(MaildirTest, PythonReadsTheDeliveredTurns) {
   turn.next = "";
   turn.text = "R:\t\x01\xff";
   ASSERT_TRUE(box.Deliver("1002.M1P1R03.test", FormatTurnMessage(turn)));
-  box.SetFlags({box.root() / "new" / "1002.M1P1R03.test", "1002.M1P1R03.test", "", true}, "S");
+  box.AddFlag({box.root() / "new" / "1002.M1P1R03.test", "1002.M1P1R03.test", "", true}, 'S');
 
   const fs::path script = fs::path(DROPLINE_SOURCE_DIR) / "tests" / "host" / "read-maildir.py";
   const test_support::CommandRun run =
@@ -276,7 +288,7 @@ TEST_F(MaildirTest, PythonReadsTheDeliveredTurns) {
             "To: bob@example.org\n"
             "Date: Thu, 01 Jan 1970 00:00:00 +0000\n"
             "Message-ID: <third@drex-host>\n"
-            "Subject: Dropline 14.03.07.88412 move 12\n"
+            "Subject: Dropline 14.03.07.88412 result\n"
             "X-Dropline-Game: 14.03.07.88412\n"
             "X-Dropline-Move: 12\n"
             "X-Dropline-Kind: R\n"

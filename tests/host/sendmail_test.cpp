@@ -122,7 +122,8 @@ TEST_F(SendmailTest, HandsEachTurnToSendmailAsTheNetworkWouldDeliverIt) {
   ASSERT_EQ(started.status, 0) << started.stderr_text;
   EXPECT_EQ(started.stderr_text, "");
   ASSERT_EQ(Calls(), "1\n");
-  EXPECT_EQ(Args(1), "-t\n-oi\n");
+  // The envelope sender is ANN's address, so a bounce comes back to her.
+  EXPECT_EQ(Args(1), "-t\n-oi\n-f\nann@localhost\n");
 
   // What sendmail got is what BOB's inbox holds and ANN's history keeps.
   const std::string sent = Message(1);
@@ -166,6 +167,8 @@ TEST_F(SendmailTest, HandsEachTurnToSendmailAsTheNetworkWouldDeliverIt) {
       "X-Dropline-Length: " +
       std::to_string(parsed.turn->text.size()) +
       "\r\n"
+      "X-Dropline-Roster: ann@localhost ANN\r\n"
+      "X-Dropline-Roster: bob@localhost BOB\r\n"
       "\r\n";
   EXPECT_EQ(WithoutDateAndId(sent).substr(0, head.size()), head);
   EXPECT_EQ(WithoutDateAndId(sent), WithoutDateAndId(delivered));
@@ -175,7 +178,7 @@ TEST_F(SendmailTest, HandsEachTurnToSendmailAsTheNetworkWouldDeliverIt) {
   ASSERT_EQ(answered.status, 0) << answered.stderr_text;
   EXPECT_EQ(answered.stdout_text, "game " + ident + " move 2: P to ANN\n");
   ASSERT_EQ(Calls(), "2\n");
-  EXPECT_EQ(Args(2), "-t\n-oi\n");
+  EXPECT_EQ(Args(2), "-t\n-oi\n-f\nbob@localhost\n");
   EXPECT_EQ(OnlyFileIn(world_.Inbox("ANN") / "new"), Message(2));
   const ParsedTurn reply = ParseTurnMessage(Message(2));
   ASSERT_TRUE(reply.turn) << reply.error;
@@ -221,7 +224,7 @@ TEST_F(SendmailTest, FailingSendmailLeavesTheTurnInTheOutboxForSend) {
   EXPECT_EQ(sent.stdout_text, "Delivered 1 turn\n");
   EXPECT_EQ(sent.stderr_text, "");
   ASSERT_EQ(Calls(), "3\n");
-  EXPECT_EQ(Args(3), "-t\n-oi\n");
+  EXPECT_EQ(Args(3), "-t\n-oi\n-f\nann@localhost\n");
   EXPECT_EQ(Message(3), Message(1));
   EXPECT_EQ(OnlyFileIn(world_.Inbox("BOB") / "new"), Message(1));
   EXPECT_TRUE(fs::is_empty(world_.Dir("ANN") / "outbox"));
@@ -241,7 +244,7 @@ TEST_F(SendmailTest, ReplyThatFailedGoesOutWithTheNextCommand) {
   EXPECT_EQ(answered.status, 1);
   const std::vector<fs::path> taken = HostWorld::MessagesIn(world_.Inbox("BOB"), "cur");
   ASSERT_EQ(taken.size(), 1u);
-  EXPECT_EQ(taken[0].filename().string(), "sendmail.1:2,RS");
+  EXPECT_EQ(taken[0].filename().string(), "sendmail.1:2,S");
   EXPECT_TRUE(fs::is_empty(world_.Inbox("ANN") / "new"));
 
   fs::remove(log_ / "fail");

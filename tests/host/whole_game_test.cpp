@@ -98,6 +98,7 @@ struct Letter {
   std::string bytes;   // the message as delivered
   std::string date;    // the Date and Message-ID headers' values as written
   std::string message_id;
+  std::vector<std::string> roster;  // the game's players, whose addresses the letter carries
 };
 
 // Where the letter lies in its Maildir, as read-maildir.py names it.
@@ -120,7 +121,7 @@ testing::AssertionResult IsMessageOf(const std::string& bytes, const std::string
       "To: " + Address(letter.to),
       "Date: ",
       "Message-ID: ",
-      "Subject: Dropline " + ident + " move " + move,
+      "Subject: Dropline " + ident + (letter.kind == "R" ? " result" : " move " + move),
       "MIME-Version: 1.0",
       "Content-Type: text/plain; charset=IBM437",
       "Content-Transfer-Encoding: quoted-printable",
@@ -131,6 +132,9 @@ testing::AssertionResult IsMessageOf(const std::string& bytes, const std::string
   };
   if (!letter.next.empty()) expected.push_back("X-Dropline-Next: " + letter.next);
   expected.push_back("X-Dropline-Length: " + std::to_string(letter.text.size()));
+  for (const std::string& player : letter.roster) {
+    expected.push_back("X-Dropline-Roster: " + Address(player) + " " + player);
+  }
   const auto listed = [](const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += "\n  " + line;
@@ -233,18 +237,19 @@ std::vector<Letter> LettersOf(const MailGame& game) {
     letter.player = game.LastMover();
     letter.next = next;
     letter.text = text;
+    letter.roster = game.players();
     letters.push_back(std::move(letter));
   };
   if (game.over()) {
     for (const std::string& name : game.players()) {
-      if (name != game.LastMover()) add(name, "R", "", game.Text());
+      if (name != game.LastMover()) add(name, "R", "", game.Text(name));
     }
     return letters;
   }
-  add(game.Mover(), "P", game.Mover(), game.Text());
+  add(game.Mover(), "P", game.Mover(), game.Text(game.Mover()));
   for (const std::string& name : game.players()) {
     if (name != game.LastMover() && name != game.Mover())
-      add(name, "M", game.Mover(), game.ShownText());
+      add(name, "M", game.Mover(), game.ShownText(name));
   }
   return letters;
 }
@@ -326,7 +331,7 @@ class WholeGame : public testing::Test {
     game.Play(move);
     const std::vector<Letter> letters = LettersOf(game);
     EXPECT_EQ(run.stdout_text, SentSummary(game, letters));
-    if (answered != nullptr) answered->flags = "RS";
+    if (answered != nullptr) answered->flags = "S";
     ExpectDelivered(game.ident(), letters);
     for (const std::string& name : players_) ExpectInbox(name, game.ident());
   }
@@ -408,7 +413,8 @@ class WholeGame : public testing::Test {
           place.substr(4),
           "file " + place + "\nFrom: " + Address(letter.player) + "\nTo: " + Address(letter.to) +
               "\nDate: " + letter.date + "\nMessage-ID: " + letter.message_id +
-              "\nSubject: Dropline " + ident + " move " + std::to_string(letter.move) +
+              "\nSubject: Dropline " + ident +
+              (letter.kind == "R" ? " result" : " move " + std::to_string(letter.move)) +
               "\nX-Dropline-Game: " + ident + "\nX-Dropline-Move: " + std::to_string(letter.move) +
               "\nX-Dropline-Kind: " + letter.kind + "\nX-Dropline-Player: " + letter.player +
               "\nX-Dropline-Next: " + (letter.next.empty() ? "<absent>" : letter.next) +
@@ -788,7 +794,7 @@ TEST_F(WholeGame, FourPlayersFillTheBoardInOnePlay) {
       expected[name].erase(it);
       const std::string file_name = file.filename().string();
       letter.unique = file_name.substr(0, file_name.find(':'));
-      letter.flags = letter.kind == "P" ? "RS" : "S";
+      letter.flags = "S";
       letter.bytes = bytes;
       EXPECT_TRUE(IsMessageOf(bytes, ident, letter)) << file;
       EXPECT_TRUE(message_ids_.insert(letter.message_id).second) << letter.message_id;
@@ -796,13 +802,15 @@ TEST_F(WholeGame, FourPlayersFillTheBoardInOnePlay) {
     }
     EXPECT_EQ(expected[name].size(), 0u) << "letters that never arrived";
   }
-  // The result reached the three others with the full board and the last move's messages.
+  // The result reached the three others with the full board and the last move's messages, each
+  // with the notes to all and to him alone: ANN's "Good game." is hers.
   for (const std::string name : {"ANN", "BOB", "CAT"}) {
     const auto& letters = inbox_[name];
     const auto result =
         std::find_if(letters.begin(), letters.end(), [](const Letter& l) { return l.kind == "R"; });
     ASSERT_NE(result, letters.end()) << name;
-    EXPECT_EQ(result->text, game.Text());
+    EXPECT_EQ(result->text, game.Text(name));
+    EXPECT_EQ(result->text.find("Good game.") != std::string::npos, std::string(name) == "ANN");
     EXPECT_EQ(PiecesOnBoard(result->text), game_model::kCells) << name;
   }
 
