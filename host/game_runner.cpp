@@ -89,7 +89,7 @@ bool IsSet(const char* name) {
 
 }  // namespace
 
-GameExit RunGameOn(const Installation& installation, const GameRunOptions& options) {
+void RequireDisplayFor(const GameRunOptions& options) {
   // A game in a window needs a display; without one it could only fail, and the turn would seem
   // abandoned. A video driver named for SDL is the caller's own choice.
   const bool headless = options.keys || IsSet("DROPLINE_KEYS");
@@ -98,6 +98,10 @@ GameExit RunGameOn(const Installation& installation, const GameRunOptions& optio
         "No display for the game's window (DISPLAY and WAYLAND_DISPLAY are not set): give "
         "--keys FILE to run the game headless");
   }
+}
+
+GameExit RunGameOn(const Installation& installation, const GameRunOptions& options) {
+  RequireDisplayFor(options);
   std::vector<std::pair<std::string, std::string>> set = {
       {"DROPLINE_DRIVE", installation.drive().string()}};
   if (options.keys) set.emplace_back("DROPLINE_KEYS", fs::absolute(*options.keys).string());

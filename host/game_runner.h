@@ -34,6 +34,9 @@ struct GameExit {
   bool ok() const { return signal == 0 && status == 0; }
 };
 
+// A HostError when the game would run in a window and there is no display to open one on.
+void RequireDisplayFor(const GameRunOptions& options);
+
 // Runs the game in mail play on the installation: its drive as DROPLINE_DRIVE and the working
 // directory, the pictures directory as the argument; the rest of the environment as this
 // program's, with the options' DROPLINE_KEYS and DROPLINE_CLOCK. Waits for it to end.

@@ -246,6 +246,7 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
 TurnResult StartNewGame(const Installation& installation, const GameRunOptions& options,
                         std::string_view text) {
   const std::string local = LocalUserOf(installation);
+  RequireDisplayFor(options);
   WriteIncomingRecord(installation, NewGameRecord(text, local));
   const OutgoingWatch watch(installation.outgoingFile());
   const GameExit exit = RunGameOn(installation, options);
@@ -303,6 +304,7 @@ TurnResult TakeWaitingTurn(Installation& installation, const GameRunOptions& opt
     }
   }
 
+  RequireDisplayFor(options);
   WriteIncomingRecord(installation, TurnRecord("Dropline move " + std::to_string(taken.turn.move),
                                                taken.turn.player, taken.turn.text));
   const OutgoingWatch watch(installation.outgoingFile());

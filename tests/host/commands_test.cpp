@@ -3,6 +3,7 @@
 // turn for a player the host has no address for.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -169,7 +170,8 @@ TEST(InitCommandTest, MakesTheWholeInstallation) {
   std::vector<std::string> everything = {"drex-host.conf"};
   for (const std::string& file : expected) everything.push_back("drive/" + file);
   EXPECT_EQ(FilesUnder(dir), everything);
-  for (const char* folder : {"Maildir/new", "Maildir/cur", "Maildir/tmp", "outbox", "history"}) {
+  for (const char* folder :
+       {"Maildir/new", "Maildir/cur", "Maildir/tmp", "outbox", "history", "books"}) {
     EXPECT_TRUE(fs::is_directory(dir / folder)) << folder;
   }
 
@@ -186,6 +188,41 @@ TEST(InitCommandTest, MakesTheWholeInstallation) {
   EXPECT_EQ(fs::read_symlink(world.network() / "bob.lee@localhost"), world.Dir("BOB") / "Maildir");
   EXPECT_EQ(ReadWholeFile(world.network() / "players"),
             "ANN = ann@localhost\nBOB LEE = bob.lee@localhost\n");
+}
+
+// The installation is its user's alone whatever the umask: every directory 0700, every file
+// 0600. An inbox elsewhere (the Maildir an MTA delivers to) is taken as it is, and none is made
+// in the installation.
+TEST(InitCommandTest, MakesAPrivateInstallationWithItsInboxWhereItIsTold) {
+  HostWorld world;
+  const fs::path inbox = world.root() / "mail" / "ann";
+  for (const char* folder : {"new", "cur", "tmp"}) fs::create_directories(inbox / folder);
+  fs::permissions(inbox, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  const fs::path dir = world.Dir("ANN");
+  const mode_t old_mask = ::umask(0);
+  const CommandRun init =
+      world.Host({"init", dir.string(), "--user", "ANN", "--sendmail", "--inbox", inbox.string()});
+  const CommandRun other =
+      world.Host({"init", world.Dir("BOB").string(), "--user", "BOB", "--sendmail"});
+  ::umask(old_mask);
+  ASSERT_EQ(init.status, 0) << init.stderr_text;
+  ASSERT_EQ(other.status, 0) << other.stderr_text;
+  EXPECT_EQ(ReadWholeFile(dir / "drex-host.conf"),
+            SettingsText("ann@localhost", "sendmail", inbox.string()));
+  EXPECT_FALSE(fs::exists(dir / "Maildir"));
+  EXPECT_EQ(fs::status(inbox).permissions(),
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  for (const fs::path& root : {dir, world.Dir("BOB")}) {
+    SCOPED_TRACE(root.string());
+    struct stat info {};
+    ASSERT_EQ(::stat(root.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      ASSERT_EQ(::lstat(entry.path().c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, S_ISDIR(info.st_mode) ? 0700u : 0600u) << entry.path();
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(world.Dir("BOB") / "Maildir" / "new"));
 }
 
 TEST(InitCommandTest, ForSendmailLeavesTheNetworkFolderAlone) {
@@ -420,6 +457,27 @@ TEST(StatusCommandTest, OfAnEmptyInstallationAndOfNone) {
 
 // A turn for a player the host has no address for waits in the outbox, and says how to give
 // one; once given, send delivers it.
+// A run in the game's window needs a display: without one the host says what to do, exits 1
+// and the turn waits as it came.
+TEST(MissingDisplayTest, RunWithoutKeysOrDisplayIsRefusedAndTheTurnWaits) {
+  HostWorld world;
+  ASSERT_EQ(world.Init("ANN").status, 0);
+  ASSERT_EQ(world.Init("BOB").status, 0);
+  ASSERT_EQ(world
+                .Host({"config", world.Dir("ANN").string(), "--add-player", "BOB",
+                       "--add-mail-system", "E,MYBBS,QWK,001"})
+                .status,
+            0);
+  ASSERT_EQ(world.New("ANN", host_test::kNewGameOfTwo).status, 0);
+  const CommandRun run = world.Host({"run", world.Dir("BOB").string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.stderr_text,
+            "drex-host: No display for the game's window (DISPLAY and WAYLAND_DISPLAY are not "
+            "set): give --keys FILE to run the game headless\n");
+  EXPECT_FALSE(fs::exists(world.Dir("BOB") / "drive" / "DREX" / "DREX-IN.DAT"));
+  EXPECT_EQ(world.Run("BOB", host_test::MoveInColumn(2)).status, 0);
+}
+
 TEST(MissingAddressTest, TurnForAPlayerWithoutAnAddressWaitsForOne) {
   HostWorld world;
   ASSERT_EQ(world.Init("ANN").status, 0);

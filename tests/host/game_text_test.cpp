@@ -188,4 +188,53 @@ TEST_F(GameTextTest, ReadingATextLeavesTheGamesStateAsItWas) {
   EXPECT_EQ(PieceCount, 1);
 }
 
+// What each addressee of a turn gets: the notes to all and to him, every other note's body as
+// 120 spaces in its place; a field the game reads for anything else stays, whatever the text.
+TEST(PrivateText, EachAddresseeKeepsOnlyHisNotes) {
+  using incoming_test::Body;
+  const std::string blank(120, ' ');
+  const Fields head = {"ORIGIN", "ANN", "21-12-26", "10.11.12.4711", "3", "P", "MESS=3"};
+  const Fields tail = Fields{"PLAY=3", "ANN", "Y", "BOB", "Y", "CAT", "Y"} +
+                      BoardFields({{8, 1, '1'}}) + Fields{"LASTMOVE=1", "STOP"};
+  const std::string all = Body("To all of you");
+  const std::string to_bob = Body("Bob, watch column 4");
+  const std::string to_cat = Body("Cat, I trust you");
+  const auto text = [&](const std::string& bob, const std::string& cat) {
+    return Joined(head + Fields{"ANN", "ALL", all, "ANN", "BOB", bob, "ANN", "CAT", cat} + tail);
+  };
+  struct PrivateCase {
+    const char* what;
+    std::string text;
+    const char* addressee;
+    std::string expected;
+  };
+  // A body that is also read as something else: the count of the second MESS field makes the
+  // PLAY field a hidden body of a block to EVE, and the names after it blocks of their own.
+  const std::string overlapping =
+      Joined(Fields{"O", "ANN", "21-12-26", "10.11.12.4711", "3", "P", "MESS=1", "ANN", "BOB",
+                    to_bob, "MESS=2", "X", "EVE", "PLAY=2", "ANN", "Y", "BOB", "Y"} +
+             BoardFields({}) + Fields{"LASTMOVE=1", "STOP"});
+  const PrivateCase cases[] = {
+      {"BOB", text(to_bob, to_cat), "BOB", text(to_bob, blank)},
+      {"CAT", text(to_bob, to_cat), "CAT", text(blank, to_cat)},
+      {"a name padded as the panel reads it", text(to_bob, to_cat), "CAT   ", text(blank, to_cat)},
+      {"a player who is not addressed at all", text(to_bob, to_cat), "EVE", text(blank, blank)},
+      {"a padded addressee field",
+       Joined(head + Fields{"ANN", "ALL  ", all, "ANN", "BOB  ", to_bob, "ANN", "CAT", to_cat} +
+              tail),
+       "BOB",
+       Joined(head + Fields{"ANN", "ALL  ", all, "ANN", "BOB  ", to_bob, "ANN", "CAT", blank} +
+              tail)},
+      {"a field the game reads for its players", overlapping, "BOB", overlapping},
+      {"a text cut short in a block", Joined(head + Fields{"ANN", "ALL", all, "ANN", "CAT"}), "BOB",
+       Joined(head + Fields{"ANN", "ALL", all, "ANN", "CAT"})},
+  };
+  for (const PrivateCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string got = drex_host::PrivateTextFor(c.text, c.addressee);
+    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(got.size(), c.text.size());
+  }
+}
+
 }  // namespace

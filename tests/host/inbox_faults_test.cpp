@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -72,7 +73,7 @@ class InboxFaultsTest : public testing::Test {
   // A message file in ANN's inbox, older than anything delivered after it.
   fs::path Drop(const std::string& folder, const std::string& name, const std::string& bytes,
                 int seconds_old = 0) const {
-    const fs::path file = inbox_ / folder / name;
+    const fs::path file = folder.empty() ? inbox_ / name : inbox_ / folder / name;
     WriteWholeFile(file, bytes);
     fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::seconds(seconds_old));
     return file;
@@ -163,6 +164,23 @@ const BadMessage kBadMessages[] = {
        return std::string(
            "no blank line after the headers (the message is cut short or has no body)");
      }},
+    {"a roster with an address that is none",
+     [](const TurnMessage&, const std::string& good_bytes) {
+       return ReplacedAll(good_bytes, "X-Dropline-Roster: ann@localhost ANN",
+                          "X-Dropline-Roster: ann@localhost;rm ANN");
+     },
+     [](const TurnMessage&) {
+       return std::string("not an address and a name in X-Dropline-Roster: ann@localhost;rm ANN");
+     }},
+    {"a roster naming a player of another game",
+     [](const TurnMessage& good, const std::string&) {
+       TurnMessage turn = good;
+       turn.roster.push_back({"EVE", "eve@example.org"});
+       return FormatTurnMessage(turn);
+     },
+     [](const TurnMessage& good) {
+       return "the roster names EVE, who does not play the game " + good.gameIdent;
+     }},
     {"a turn grown past 64 KiB",
      [](const TurnMessage&, const std::string& good_bytes) {
        return good_bytes + std::string(65536, 'p') + "\r\n";
@@ -182,7 +200,8 @@ class BadMessageTest : public InboxFaultsTest, public testing::WithParamInterfac
 TEST_P(BadMessageTest, IsNamedOnceAndLeftAsItIs) {
   const std::string bad = GetParam().bytes(turn_, good_);
 
-  // Alone in the inbox: no turn waits.
+  // Alone in the inbox: no turn waits, and nothing is learned from it.
+  const std::string settings = ReadWholeFile(world_.Dir("ANN") / "drex-host.conf");
   const fs::path alone = Drop("new", "1.bad", bad);
   const auto first = world_.Run("ANN", kMoveKeys);
   EXPECT_EQ(first.status, 4);
@@ -190,6 +209,7 @@ TEST_P(BadMessageTest, IsNamedOnceAndLeftAsItIs) {
   EXPECT_EQ(Escaped(first.stderr_text), Escaped("drex-host: " + alone.string() + ": " + Why(alone) +
                                                 "; left in the inbox\n" + NoTurnLine()));
   EXPECT_EQ(ReadWholeFile(alone), bad);
+  EXPECT_EQ(ReadWholeFile(world_.Dir("ANN") / "drex-host.conf"), settings);
   const auto status = world_.Host({"status", world_.Dir("ANN").string()});
   EXPECT_NE(status.stdout_text.find("refused: 1.bad: " + Why(alone) + "\n"), std::string::npos)
       << status.stdout_text;
@@ -223,6 +243,56 @@ TEST_F(InboxFaultsTest, TurnOfExactly64KiBIsPlayed) {
   EXPECT_EQ(run.status, 0) << run.stderr_text;
   EXPECT_EQ(run.stderr_text, "");
   EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "1.big:2,S"), padded);
+  EXPECT_EQ(BobHolds(), "2 P\n");
+}
+
+// Mail that is no turn at all is the player's, not the host's: after runs and a status, every
+// letter, list message, report and odd file lies where it lay, under its name and flags, byte
+// for byte, and the good turn among them is played.
+TEST_F(InboxFaultsTest, ForeignMailIsLeftExactlyAsItIs) {
+  struct Foreign {
+    const char* place;
+    std::string bytes;
+  };
+  const Foreign foreign[] = {
+      {"new/1.letter",
+       "From: cid@example.org\r\nTo: ann@localhost\r\nSubject: lunch?\r\n\r\nNoon?\r\n"},
+      {"cur/2.list:2,RS",
+       "From: list@lists.example.org\r\nList-Id: <games.lists.example.org>\r\nSubject: "
+       "[games] Dropline 14.03.07.88412 move 1\r\n\r\nWho plays?\r\n"},
+      {"cur/3.flagged:2,FS", "From: eve@example.org\nSubject: no line ends of CRLF\n\nHi\n"},
+      {"cur/4.bare", "From: eve@example.org\r\n\r\nA name without flags.\r\n"},
+      {"new/5.empty", ""},
+      {"new/6.large",
+       "From: eve@example.org\r\nSubject: photos\r\n\r\n" + std::string(200 * 1024, 'p') + "\r\n"},
+      {"new/7.report",
+       "From: Mail Delivery System <Mailer-Daemon@example.org>\r\nSubject: Mail delivery "
+       "failed\r\nContent-Type: text/plain\r\n\r\nMessage-ID: <not-ours@example.org>\r\n"},
+  };
+  for (const Foreign& f : foreign) Drop("", f.place, f.bytes, 120);
+  Drop("new", "9.good", good_);
+  const std::string settings = ReadWholeFile(world_.Dir("ANN") / "drex-host.conf");
+
+  const auto status = world_.Host({"status", world_.Dir("ANN").string()});
+  EXPECT_NE(status.stdout_text.find("7 other messages are no turn"), std::string::npos)
+      << status.stdout_text;
+  const auto run = world_.Run("ANN", kMoveKeys);
+  EXPECT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(run.stderr_text, "");
+  EXPECT_EQ(world_.Run("ANN", kMoveKeys).status, 4);
+
+  std::vector<fs::path> expected = {inbox_ / "cur" / "9.good:2,S"};
+  for (const Foreign& f : foreign) {
+    SCOPED_TRACE(f.place);
+    EXPECT_EQ(ReadWholeFile(inbox_ / f.place), f.bytes);
+    expected.push_back(inbox_ / f.place);
+  }
+  std::vector<fs::path> found = HostWorld::MessagesIn(inbox_, "new");
+  for (const fs::path& file : HostWorld::MessagesIn(inbox_, "cur")) found.push_back(file);
+  std::sort(found.begin(), found.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(ReadWholeFile(world_.Dir("ANN") / "drex-host.conf"), settings);
   EXPECT_EQ(BobHolds(), "2 P\n");
 }
 

@@ -70,6 +70,43 @@ TEST(TurnMessageTest, WritesTheWholeMessage) {
   EXPECT_EQ(Describe(*parsed.turn), Describe(ExampleTurn()));
 }
 
+// The roster travels as one header per player in slot order, the address and the name; a name
+// that is not printable ASCII makes the whole value encoded words. A result has a Subject of its
+// own, and the Subject a move's would have is read too.
+TEST(TurnMessageTest, WritesTheRosterAndTheResultsSubject) {
+  TurnMessage turn = ExampleTurn();
+  turn.kind = TurnKind::kResult;
+  turn.next = "";
+  turn.roster = {{"ANN", "ann@example.org"}, {"J\x94RG", "jorg@example.org"}};
+  const std::string written = FormatTurnMessage(turn);
+  const std::string head = written.substr(0, written.find("\r\n\r\n") + 4);
+  EXPECT_EQ(Escaped(head), Escaped("From: ann@example.org\r\n"
+                                   "To: bob@example.org\r\n"
+                                   "Date: Mon, 21 Dec 2026 05:38:05 +0000\r\n"
+                                   "Message-ID: <20261221053805.4242.9f8e7d6c@drex-host>\r\n"
+                                   "Subject: Dropline 14.03.07.88412 result\r\n"
+                                   "MIME-Version: 1.0\r\n"
+                                   "Content-Type: text/plain; charset=IBM437\r\n"
+                                   "Content-Transfer-Encoding: quoted-printable\r\n"
+                                   "X-Dropline-Game: 14.03.07.88412\r\n"
+                                   "X-Dropline-Move: 1\r\n"
+                                   "X-Dropline-Kind: R\r\n"
+                                   "X-Dropline-Player: ANN\r\n"
+                                   "X-Dropline-Length: 17\r\n"
+                                   "X-Dropline-Roster: ann@example.org ANN\r\n"
+                                   "X-Dropline-Roster: =?IBM437?Q?jorg@example.org_J=94RG?=\r\n"
+                                   "\r\n"));
+  for (const std::string& message : {written, Replaced(written, "88412 result", "88412 move 1")}) {
+    const ParsedTurn parsed = ParseTurnMessage(message);
+    ASSERT_TRUE(parsed.turn) << parsed.error;
+    EXPECT_EQ(Describe(*parsed.turn), Describe(turn));
+    EXPECT_EQ(parsed.turn->roster, turn.roster);
+  }
+  // Only a result has that Subject.
+  EXPECT_EQ(ParseTurnMessage(Replaced(kExampleMessage, "88412 move 1", "88412 result")).error,
+            "the Subject does not match the game and move: Dropline 14.03.07.88412 result");
+}
+
 TEST(TurnMessageTest, WritesUtcDates) {
   EXPECT_EQ(MessageDate(1797831485), "Mon, 21 Dec 2026 05:38:05 +0000");
   EXPECT_EQ(MessageDate(0), "Thu, 01 Jan 1970 00:00:00 +0000");
@@ -416,6 +453,24 @@ std::vector<RefusedCase> RefusedCases() {
       {"header line without colon", Replaced(m, "MIME-Version", "Garbage line\r\nMIME-Version"),
        "malformed header line 6: Garbage line"},
       {"first line folded", " " + m, "malformed header: line 1 starts with white space"},
+      {"roster address that is none",
+       Replaced(m, "Length: 17\r\n", "Length: 17\r\nX-Dropline-Roster: ann;rm@example.org ANN\r\n"),
+       "not an address and a name in X-Dropline-Roster: ann;rm@example.org ANN"},
+      {"roster line without a name",
+       Replaced(m, "Length: 17\r\n", "Length: 17\r\nX-Dropline-Roster: ann@example.org \r\n"),
+       "not an address and a name in X-Dropline-Roster: ann@example.org"},
+      {"roster of five",
+       Replaced(
+           m, "Length: 17\r\n",
+           "Length: 17\r\n" +
+               [] {
+                 std::string lines;
+                 for (const char* name : {"A", "B", "C", "D", "E"}) {
+                   lines += "X-Dropline-Roster: p@example.org " + std::string(name) + "\r\n";
+                 }
+                 return lines;
+               }()),
+       "more than 4 X-Dropline-Roster headers"},
   };
 }
 

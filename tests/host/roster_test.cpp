@@ -1,0 +1,146 @@
+// Addresses travel with the game: every turn carries its players' addresses, and an
+// installation learns the ones it lacks from the turns it takes, so only the player who starts
+// a game types the others'. An address it has already is never replaced. Three installations
+// that send through a stand-in sendmail, which delivers by the To header.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game_model.h"
+#include "host/mail_message.h"
+#include "support/host_world.h"
+#include "support/run_game.h"
+#include "support/temp_drive.h"
+
+namespace drex_host {
+namespace {
+
+namespace fs = std::filesystem;
+using game_model::MailGame;
+using game_model::Move;
+using test_support::HostWorld;
+using test_support::ReadWholeFile;
+using test_support::WriteWholeFile;
+
+class RosterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"ANN", "BOB", "CAT"}) {
+      const auto made = world_.Host({"init", world_.Dir(name).string(), "--user", name,
+                                     "--sendmail"});
+      ASSERT_EQ(made.status, 0) << made.stderr_text;
+    }
+    ASSERT_EQ(world_
+                  .Host({"config", world_.Dir("ANN").string(), "--add-player",
+                         "BOB=bob@localhost", "--add-player", "CAT=cat@localhost",
+                         "--add-mail-system", "E,MYBBS,QWK,001"})
+                  .status,
+              0);
+    fs::create_directories(bin_);
+    std::string script =
+        "#!/bin/sh\n"
+        "m=$(mktemp)\ncat > \"$m\"\n"
+        "to=$(grep -m1 '^To: ' \"$m\" | tr -d '\\r' | cut -c5-)\n"
+        "case \"$to\" in\n";
+    for (const char* name : {"ANN", "BOB", "CAT"}) {
+      const std::string box = world_.Inbox(name).string();
+      script += "  " + AsciiLower(name) + "@localhost) box='" + box + "' ;;\n";
+    }
+    script +=
+        "  *) echo \"sendmail: no such user $to\" >&2; exit 67 ;;\n"
+        "esac\n"
+        "n=$(basename \"$m\")\nmv \"$m\" \"$box/tmp/$n\" && mv \"$box/tmp/$n\" \"$box/new/$n\"\n";
+    WriteWholeFile(bin_ / "sendmail", script);
+    fs::permissions(bin_ / "sendmail", fs::perms::owner_all);
+  }
+
+  static std::string AsciiLower(std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+  }
+
+  test_support::CommandRun Host(const std::vector<std::string>& args) {
+    return world_.Host(args, {}, bin_.string());
+  }
+  test_support::CommandRun Run(const std::string& who, const std::string& keys) {
+    return Host({"run", world_.Dir(who).string(), "--keys", world_.KeyFile(keys).string(),
+                 "--clock", test_support::kHostClock});
+  }
+  // The player lines of an installation's settings.
+  std::string PlayerLines(const std::string& who) const {
+    const std::string settings = ReadWholeFile(world_.Dir(who) / "drex-host.conf");
+    std::string lines;
+    for (std::size_t at = settings.find("player "); at != std::string::npos;
+         at = settings.find("player ", at + 1)) {
+      lines += settings.substr(at, settings.find('\n', at) + 1 - at);
+    }
+    return lines;
+  }
+
+  HostWorld world_;
+  const fs::path bin_ = world_.root() / "bin";
+  MailGame game_{{"ANN", "BOB", "CAT"}};
+};
+
+TEST_F(RosterTest, OnlyTheStarterTypesTheAddresses) {
+  // CAT once knew BOB under another address: that one stays.
+  ASSERT_EQ(Host({"config", world_.Dir("CAT").string(), "--address", "BOB=bob@elsewhere.example"})
+                .status,
+            0);
+  const Move first{3, {}};
+  const auto started = Host({"new", world_.Dir("ANN").string(), "--keys",
+                             world_.KeyFile(game_.FirstMoveKeys(first)).string(), "--clock",
+                             test_support::kHostClock});
+  ASSERT_EQ(started.status, 0) << started.stderr_text;
+  const std::vector<fs::path> arrived = HostWorld::MessagesIn(world_.Inbox("BOB"), "new");
+  ASSERT_EQ(arrived.size(), 1u);
+  const ParsedTurn turn = ParseTurnMessage(ReadWholeFile(arrived[0]));
+  ASSERT_TRUE(turn.turn) << turn.error;
+  const std::string ident = turn.turn->gameIdent;
+  EXPECT_EQ(turn.turn->roster, (std::vector<RosterEntry>{{"ANN", "ann@localhost"},
+                                                         {"BOB", "bob@localhost"},
+                                                         {"CAT", "cat@localhost"}}));
+  game_.Start(ident);
+  game_.Play(first);
+
+  // BOB's status says what the turn will teach; his run learns both and moves.
+  const auto status = Host({"status", world_.Dir("BOB").string()});
+  EXPECT_NE(status.stdout_text.find("  its roster gives the address of ANN, which this "
+                                    "installation will learn: ann@localhost\n"),
+            std::string::npos)
+      << status.stdout_text;
+  const Move second{4, {}};
+  const auto bob = Run("BOB", game_.MoveKeys(second));
+  ASSERT_EQ(bob.status, 0) << bob.stderr_text;
+  EXPECT_EQ(bob.stdout_text, "learned the address of ANN from game " + ident +
+                                 " move 1: ann@localhost\n" +
+                                 "learned the address of CAT from game " + ident +
+                                 " move 1: cat@localhost\n" + "game " + ident +
+                                 " move 2: P to CAT M to ANN\n");
+  EXPECT_EQ(PlayerLines("BOB"), "player ANN = ann@localhost\nplayer CAT = cat@localhost\n");
+  game_.Play(second);
+
+  // CAT first sees ANN's move: it teaches him ANN, and BOB's address is not taken over his own.
+  const auto shown = Run("CAT", MailGame::ShowKeys());
+  ASSERT_EQ(shown.status, 0) << shown.stderr_text;
+  EXPECT_EQ(shown.stdout_text, "learned the address of ANN from game " + ident +
+                                   " move 1: ann@localhost\n" + "game " + ident +
+                                   " move 1 gives BOB's address as bob@localhost; kept "
+                                   "bob@elsewhere.example\n" + "game " + ident +
+                                   " move 1 from ANN: the move was shown\n");
+  EXPECT_EQ(PlayerLines("CAT"), "player ANN = ann@localhost\nplayer BOB = bob@elsewhere.example\n");
+
+  // Then BOB's move, which teaches nothing new: no line.
+  const auto cat = Run("CAT", game_.MoveKeys(Move{5, {}}));
+  // The copy to BOB went to the address CAT kept, which the mail system does not know.
+  ASSERT_EQ(cat.status, 1) << cat.stderr_text;
+  EXPECT_EQ(cat.stdout_text.find("learned"), std::string::npos) << cat.stdout_text;
+  EXPECT_NE(cat.stderr_text.find("no such user bob@elsewhere.example"), std::string::npos)
+      << cat.stderr_text;
+}
+
+}  // namespace
+}  // namespace drex_host
