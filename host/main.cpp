@@ -18,16 +18,20 @@ namespace {
 constexpr const char* kHelp = R"(Usage: drex-host COMMAND DIR [OPTIONS]
 
 The stand-in for the offline gaming host that carries Dropline's mail games. Each player has
-an installation (a directory): the game's drive, the host's settings and an inbox (a Maildir).
-Turns travel as mail: straight into the addressee's inbox in a network folder on this machine,
-or through the system's sendmail, so any mail system carries a game between machines.
+an installation (a directory, its user's alone): the game's drive, the host's settings, its
+books and an inbox (a Maildir). Turns travel as mail: straight into the addressee's inbox in a
+network folder on this machine, or through the system's sendmail, so any mail system carries
+a game between machines. Each turn carries the players' addresses, so only the player who
+starts a game types the others'; each player gets only the private messages written to him.
 
 Commands:
-  init DIR --user NAME [--email ADDRESS] [--network FOLDER | --sendmail] [--data DIR]
+  init DIR --user NAME [--email ADDRESS] [--network FOLDER | --sendmail] [--inbox MAILDIR]
+           [--data DIR]
       Make an installation for the player NAME (kept in capitals): the drive with the game's
       pictures, faces and glyph set, a configuration file with the local user, the inbox
-      DIR/Maildir, and the settings (drex-host.conf). With the network folder (the default
-      is ~/.local/share/drex-host/network) the address is registered there.
+      (MAILDIR as it is, else DIR/Maildir), and the settings (drex-host.conf). With the
+      network folder (the default is ~/.local/share/drex-host/network) the address is
+      registered there.
   config DIR [EDIT...]
       Show every record of the configuration file and the host's settings, after the edits:
       --user NAME, --music TEXT, --face-directory TEXT, --add-face NAME=BASE,
@@ -42,23 +46,44 @@ Commands:
       Take the oldest turn that waits in the inbox, play it, and send what the game wrote.
   send DIR
       Deliver what the outbox still holds (a turn without an address, a failed sendmail).
+  resend DIR GAME [MOVE]
+      Send again the turns of a move (the last this installation sent) that bounced, or all
+      of that move's when none did, to the addresses the settings give now.
   status DIR
-      The games, whose move each is, the turns that wait and what waits to go out.
-  play DIR DIR [DIR [DIR]] [--keys FILE]... [--text TEXT]
+      The games, whose move each is, the turns that wait, the messages refused and why, the
+      turns that bounced and what waits to go out.
+  play DIR DIR [DIR [DIR]] [--keys FILE]... [--text TEXT] [--wait SECONDS]
       A whole game among the installations on this screen: the first starts it, then each
       takes its turns until the result was shown to all. With one --keys FILE per
       installation it runs headless; a line "next-run" in FILE starts the keys of that
-      installation's next run.
+      installation's next run. Turns through sendmail are waited for, SECONDS (60) each.
 
 Options of new, run and play:
   --game PATH    the game (else dropline beside drex-host, else on the PATH)
-  --keys FILE    run headless with this key script (DROPLINE_KEYS)
+  --keys FILE    run headless with this key script (DROPLINE_KEYS); without it the game
+                 opens a window, which needs a display
   --clock TIME   headless start of the clock, "YYYY-MM-DD HH:MM:SS" (DROPLINE_CLOCK)
+
+A mail system (--add-mail-system), which the game's set-up of a new game asks for:
+  KIND         E or T: two classes of mail system, shown in two colours in the chooser
+  PACKET       the packet's name, up to 8 characters: the game names the packet PACKET.QWK
+               or PACKET.NEW
+  FORMAT       QWK or BLUEWAVE, up to 10 characters
+  CODE         the mail code, up to 3 characters
+  PACKER, UNPACKER, DESC
+               the programs that pack and unpack a packet (8 characters each) and a
+               description (20); drex-host runs neither
+  drex-host sends turns as mail whatever they say: E,MYBBS,QWK,001 does for every game.
+
+The inbox may be the Maildir a mail client reads too: the host keeps its own books of the
+turns it took (DIR/books), so a turn read, flagged or moved in the client still waits until
+the host has played it. The host never moves, renames or changes a message that is not a
+turn; a turn it played gets the flag S added. A message that claims to be a turn and is none
+for this installation is left as it is and named once on standard error, and by status.
 
 Exit status: 0 done; 1 a fault (the message names it and the file); 2 a command line not
 understood; 3 the game wrote nothing or abandoned the turn, which waits in the inbox; 4 no
-turn waits. A message that is no turn for this installation is left in the inbox, moved to
-cur/ and flagged, and named on standard error.
+turn waits.
 )";
 
 int Dispatch(const std::string& command, const std::vector<std::string>& args) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,10 +51,16 @@ class RosterTest : public testing::Test {
       const std::string box = world_.Inbox(name).string();
       script += "  " + AsciiLower(name) + "@localhost) box='" + box + "' ;;\n";
     }
+    // With the file "late" beside it, it delivers a moment after it returns, as an MTA does.
     script +=
         "  *) echo \"sendmail: no such user $to\" >&2; exit 67 ;;\n"
         "esac\n"
-        "n=$(basename \"$m\")\nmv \"$m\" \"$box/tmp/$n\" && mv \"$box/tmp/$n\" \"$box/new/$n\"\n";
+        "n=$(basename \"$m\")\n"
+        "deliver() { mv \"$m\" \"$box/tmp/$n\" && mv \"$box/tmp/$n\" \"$box/new/$n\"; }\n"
+        "if [ -e '" +
+        (bin_ / "late").string() +
+        "' ]; then (sleep 0.3; deliver) </dev/null >/dev/null 2>&1 &\n"
+        "else deliver; fi\n";
     WriteWholeFile(bin_ / "sendmail", script);
     fs::permissions(bin_ / "sendmail", fs::perms::owner_all);
   }
@@ -140,6 +148,47 @@ TEST_F(RosterTest, OnlyTheStarterTypesTheAddresses) {
   EXPECT_EQ(cat.stdout_text.find("learned"), std::string::npos) << cat.stdout_text;
   EXPECT_NE(cat.stderr_text.find("no such user bob@elsewhere.example"), std::string::npos)
       << cat.stderr_text;
+}
+
+// A whole game through a mail system that delivers a moment later: play waits for each turn,
+// and the players learn each other's addresses on the way.
+TEST_F(RosterTest, PlayWaitsForTurnsInTheMail) {
+  WriteWholeFile(bin_ / "late", "");
+  std::map<std::string, std::string> keys;
+  const auto add_run = [&](const std::string& name, const std::string& run_keys) {
+    keys[name] += (keys[name].empty() ? "" : "next-run\n") + run_keys;
+  };
+  // ANN wins in column 1 at her fourth piece.
+  const int columns[] = {1, 2, 3, 1, 2, 3, 1, 2, 3, 1};
+  for (std::size_t m = 0; m < std::size(columns); ++m) {
+    const Move move{columns[m], {}};
+    add_run(game_.Mover(), m == 0 ? game_.FirstMoveKeys(move) : game_.MoveKeys(move));
+    game_.Play(move);
+    for (const std::string& name : game_.players()) {
+      if (name == game_.LastMover() || (!game_.over() && name == game_.Mover())) continue;
+      add_run(name, MailGame::ShowKeys());
+    }
+  }
+  ASSERT_TRUE(game_.won());
+  std::vector<std::string> args = {"play"};
+  for (const char* name : {"ANN", "BOB", "CAT"}) args.push_back(world_.Dir(name).string());
+  for (const char* name : {"ANN", "BOB", "CAT"}) {
+    args.insert(args.end(), {"--keys", world_.KeyFile(keys[name]).string()});
+  }
+  args.insert(args.end(), {"--clock", test_support::kHostClock, "--wait", "20"});
+  const auto play = Host(args);
+  ASSERT_EQ(play.status, 0) << play.stdout_text << play.stderr_text;
+  EXPECT_NE(play.stdout_text.find("waiting up to 20 s for a turn of the game"),
+            std::string::npos)
+      << play.stdout_text;
+  EXPECT_NE(play.stdout_text.find("was shown to every player\n"), std::string::npos)
+      << play.stdout_text;
+  EXPECT_EQ(PlayerLines("BOB"), "player ANN = ann@localhost\nplayer CAT = cat@localhost\n");
+  EXPECT_EQ(PlayerLines("CAT"), "player ANN = ann@localhost\nplayer BOB = bob@localhost\n");
+  for (const char* name : {"ANN", "BOB", "CAT"}) {
+    const auto status = Host({"status", world_.Dir(name).string()});
+    EXPECT_NE(status.stdout_text.find(": ANN won"), std::string::npos) << status.stdout_text;
+  }
 }
 
 }  // namespace
