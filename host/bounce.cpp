@@ -313,7 +313,8 @@ std::string ReasonUnderAddress(const std::vector<std::string>& texts) {
       for (std::size_t next = pos; next < text.size() && reason.size() <= kBounceReasonLimit;) {
         const std::string_view line = TrimmedEnd(NextLine(text, next, ended));
         if (line.empty() || Indent(line) <= Indent(addressLine)) break;
-        reason.append(reason.empty() ? "" : " ").append(Trimmed(line));
+        reason.append(reason.empty() ? "" : " ")
+            .append(Trimmed(line).substr(0, kBounceReasonLimit + 1));
       }
       if (!reason.empty()) return OneLine(reason);
     }
@@ -341,16 +342,17 @@ struct Recipient {
 };
 
 // The recipients a delivery-status part lists: each a block of fields after the message's own
-// block, blocks parted by blank lines.
+// block, blocks parted by blank lines. Only its first kPartLimit blocks are read.
 std::vector<Recipient> Recipients(std::string_view status) {
   std::vector<Recipient> recipients;
   std::size_t pos = 0;
-  while (pos < status.size()) {
+  for (std::size_t blocks = 0; pos < status.size() && blocks < kPartLimit;) {
     // Blank lines, then the next block.
     const std::size_t start = pos;
     bool ended = false;
     if (TrimmedEnd(NextLine(status, pos, ended)).empty()) continue;
     pos = start;
+    ++blocks;
     Entity block = ReadEntity(status.substr(pos));
     pos = block.body.empty() ? status.size() : status.size() - block.body.size();
     if (block.fields.empty()) {
@@ -370,7 +372,7 @@ std::vector<Recipient> Recipients(std::string_view status) {
     const bool isRecipient = !recipient.action.empty() ||
                              !FieldValue(block.fields, "Final-Recipient").empty() ||
                              !recipient.status.empty();
-    if (isRecipient && recipients.size() < kPartLimit) recipients.push_back(std::move(recipient));
+    if (isRecipient) recipients.push_back(std::move(recipient));
   }
   return recipients;
 }

@@ -35,8 +35,8 @@ struct Bounce {
 };
 
 // The bounce a message is, or nothing. Any bytes are taken without fault: mail is untrusted
-// input, so the work is bounded (multiparts nest at most 8 deep, 256 parts are looked at) and a
-// broken part is read as far as it goes. A bounce is either
+// input, so the work is bounded (multiparts nest at most 8 deep, 256 parts and 256 blocks of a
+// delivery status are looked at) and a broken part is read as far as it goes. A bounce is either
 //  - a delivery status notification (RFC 3464): Content-Type multipart/report with
 //    report-type=delivery-status, on its own or inside other multiparts. Its
 //    message/delivery-status part gives the reason: the first failed recipient's (else the first
