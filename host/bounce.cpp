@@ -1,6 +1,7 @@
 #include "host/bounce.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "host/mime_text.h"
 #include "platform/text.h"
