@@ -54,9 +54,9 @@ sanitize: deps
 	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS)
 
 # libFuzzer on the reader of incoming mail games, on the lists of players and mail systems over
-# any configuration file, and on drex-host's reader of turns that arrive by mail (tests/fuzz),
-# FUZZ_SECONDS each, from fresh copies of the seed corpora in $(BUILD)-fuzz/corpus,
-# config-corpus and turn-corpus. A crash, a leak or an input that runs 10 s
+# any configuration file, and on drex-host's readers of turns and bounces that arrive by mail
+# (tests/fuzz), FUZZ_SECONDS each, from fresh copies of the seed corpora in $(BUILD)-fuzz/corpus,
+# config-corpus, turn-corpus and bounce-corpus. A crash, a leak or an input that runs 10 s
 # fails, its input left in $(BUILD)-fuzz/artifacts/. Warnings never stop this build.
 FUZZ_SECONDS ?= 60
 FUZZ_BUILD = $(BUILD)-fuzz
@@ -66,13 +66,15 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DDROPLINE_FUZZ=ON -DDROPLINE_WERROR=OFF -DDROPLINE_TESTS=OFF >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target message_text_fuzz config_lists_fuzz \
-	  turn_message_fuzz play_directory
-	rm -rf $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/config-corpus $(FUZZ_BUILD)/turn-corpus
+	  turn_message_fuzz bounce_fuzz play_directory
+	rm -rf $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/config-corpus $(FUZZ_BUILD)/turn-corpus \
+	  $(FUZZ_BUILD)/bounce-corpus
 	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/config-corpus $(FUZZ_BUILD)/turn-corpus \
-	  $(FUZZ_BUILD)/artifacts
+	  $(FUZZ_BUILD)/bounce-corpus $(FUZZ_BUILD)/artifacts
 	cp tests/fuzz/corpus/* $(FUZZ_BUILD)/corpus/
 	cp tests/fuzz/config-corpus/* $(FUZZ_BUILD)/config-corpus/
 	cp tests/fuzz/turn-corpus/* $(FUZZ_BUILD)/turn-corpus/
+	cp tests/fuzz/bounce-corpus/* $(FUZZ_BUILD)/bounce-corpus/
 	$(FUZZ_BUILD)/message_text_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=1526 \
 	  -dict=tests/fuzz/message_text.dict -artifact_prefix=$(FUZZ_BUILD)/artifacts/ \
 	  -print_final_stats=1 $(FUZZ_BUILD)/corpus
@@ -80,6 +82,8 @@ fuzz: deps
 	  -artifact_prefix=$(FUZZ_BUILD)/artifacts/ -print_final_stats=1 $(FUZZ_BUILD)/config-corpus
 	$(FUZZ_BUILD)/turn_message_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=70000 \
 	  -artifact_prefix=$(FUZZ_BUILD)/artifacts/ -print_final_stats=1 $(FUZZ_BUILD)/turn-corpus
+	$(FUZZ_BUILD)/bounce_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=70000 \
+	  -artifact_prefix=$(FUZZ_BUILD)/artifacts/ -print_final_stats=1 $(FUZZ_BUILD)/bounce-corpus
 
 # Every C++ file of the project formatted by .clang-format, with one pinned clang-format: Debian's
 # clang-format-14 (another version breaks some lines differently). format-check (run by CI)

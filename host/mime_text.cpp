@@ -107,6 +107,52 @@ std::string DecodeQuotedPrintable(std::string_view body, std::string& text) {
   return "";
 }
 
+// Decodes a base64 body (RFC 2045) into `text`: line ends, spaces and tabs between characters
+// are ignored, a last group of two or three characters is padded to four with "=", and only
+// white space follows the padding. An error text for any other byte or a group left incomplete.
+std::string DecodeBase64(std::string_view body, std::string& text) {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::uint32_t bits = 0;
+  int count = 0;    // characters of the group so far, "=" included
+  int padding = 0;  // the "=" among them
+  bool ended = false;
+  for (const char c : body) {
+    if (IsMailSpace(c) || c == '\r' || c == '\n') continue;
+    if (ended) return "base64 after the padding at the body's end";
+    if (c == '=') {
+      if (count < 2) return "a misplaced \"=\" in the base64 body";
+      ++padding;
+    } else {
+      const std::size_t value = kAlphabet.find(c);
+      if (value == std::string_view::npos) {
+        return "a byte outside base64 in the body: " + ShownValue(std::string_view(&c, 1));
+      }
+      if (padding > 0) return "a misplaced \"=\" in the base64 body";
+      bits |= static_cast<std::uint32_t>(value) << (18 - 6 * count);
+    }
+    if (++count < 4) continue;
+    // A group of four characters holds three bytes, less one for each "=".
+    for (int byte = 0; byte < 3 - padding; ++byte) {
+      text += static_cast<char>((bits >> (16 - 8 * byte)) & 0xFF);
+    }
+    ended = padding > 0;
+    bits = 0;
+    count = 0;
+  }
+  if (count != 0) return "the base64 body ends in an incomplete group";
+  return "";
+}
+
+// The line ends at the end of decoded bytes, which are not part of the text.
+std::string_view WithoutFinalLineEnds(std::string_view bytes) {
+  while (!bytes.empty() && bytes.back() == '\n') {
+    bytes.remove_suffix(1);
+    if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
+  }
+  return bytes;
+}
+
 }  // namespace
 
 std::string_view NextLine(std::string_view bytes, std::size_t& pos, bool& ended) {
@@ -250,13 +296,15 @@ std::string QuotedPrintable(std::string_view text) {
 
 std::string DecodeBody(std::string_view encoding, std::string_view body, std::string& text) {
   if (SameIgnoringAsciiCase(encoding, kQuotedPrintable)) return DecodeQuotedPrintable(body, text);
+  if (SameIgnoringAsciiCase(encoding, "base64")) {
+    std::string bytes;
+    if (std::string error = DecodeBase64(body, bytes); !error.empty()) return error;
+    text.append(WithoutFinalLineEnds(bytes));
+    return "";
+  }
   if (encoding.empty() || SameIgnoringAsciiCase(encoding, "7bit") ||
       SameIgnoringAsciiCase(encoding, "8bit") || SameIgnoringAsciiCase(encoding, "binary")) {
-    while (!body.empty() && body.back() == '\n') {
-      body.remove_suffix(1);
-      if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
-    }
-    text.append(body);
+    text.append(WithoutFinalLineEnds(body));
     return "";
   }
   return "a body in the encoding " + ShownValue(encoding) + " (not read)";

@@ -5,9 +5,9 @@
 #include <string_view>
 
 // The text of a mail message in its MIME forms, as a turn message uses them: the body in
-// quoted-printable (RFC 2045), player names in headers as encoded words (RFC 2047), and the
-// lines, white space and quoted values the headers and the body share. Bytes are code page 437;
-// what is written comes back byte for byte.
+// quoted-printable (RFC 2045; base64 is read too), player names in headers as encoded words
+// (RFC 2047), and the lines, white space and quoted values the headers and the body share.
+// Bytes are code page 437; what is written comes back byte for byte.
 namespace drex_host {
 
 inline constexpr std::string_view kCrlf = "\r\n";
@@ -47,11 +47,13 @@ std::string DecodeEncodedWords(std::string_view value, std::string& out);
 // white space (which mail systems may strip).
 std::string QuotedPrintable(std::string_view text);
 // Appends to `text` the body decoded by its Content-Transfer-Encoding (`encoding`, empty when
-// there is none): quoted-printable, or 7bit, 8bit and binary as they stand without the line ends
-// at the body's end. Trailing white space on a quoted-printable line is dropped (mail systems
-// may add it), "=" at a line's end joins it to the next, and the line ends at the body's end are
-// not part of the text; any other line end stays in the text as CRLF. An error text for a
-// malformed escape or another encoding, else "".
+// there is none): quoted-printable, base64 (as a relay may encode a body again), or 7bit, 8bit
+// and binary as they stand. Trailing white space on a quoted-printable line is dropped (mail
+// systems may add it), "=" at a line's end joins it to the next, and any other line end stays
+// in the text as CRLF. Base64 is read whatever its lines' lengths and the spaces between its
+// characters; its decoded bytes are the text. In every encoding the line ends at the body's end
+// are not part of the text. An error text for a malformed escape, malformed base64 or another
+// encoding, else "".
 std::string DecodeBody(std::string_view encoding, std::string_view body, std::string& text);
 
 }  // namespace drex_host

@@ -303,6 +303,7 @@ std::vector<AcceptedCase> AcceptedCases() {
   const std::string qp = "2:ANN:BOB:=81ber=3D1=20\r\n";
   const std::string raw = std::string("2:ANN:BOB:\x81") + "ber=1 ";
   const std::string encoding = "Content-Transfer-Encoding: quoted-printable\r\n";
+  const std::string base64 = "Content-Transfer-Encoding: base64\r\n";
   const auto rTurn = [](TurnMessage& t) {
     t.kind = TurnKind::kResult;
     t.next = "";
@@ -335,6 +336,13 @@ std::vector<AcceptedCase> AcceptedCases() {
       {"result without next player",
        Replaced(Replaced(m, "X-Dropline-Next: BOB\r\n", ""), "Kind: P", "Kind: R"),
        ExampleWith(rTurn)},
+      {"base64 body",
+       Replaced(Replaced(m, encoding, base64), qp, "MjpBTk46Qk9COoFiZXI9MSANCg==\r\n"),
+       ExampleTurn()},
+      {"base64 broken anywhere, without the final line end",
+       Replaced(Replaced(m, encoding, "Content-Transfer-Encoding: BASE64\r\n"), qp,
+                "MjpBTk46\r\n Qk9COoFi\tZXI9\r\nMSA=\r\n\r\n"),
+       ExampleTurn()},
       {"result with empty next player",
        Replaced(Replaced(m, "X-Dropline-Next: BOB\r\n", "X-Dropline-Next:\r\n"), "Kind: P",
                 "Kind: R"),
@@ -353,6 +361,12 @@ TEST_P(AcceptedTest, ReadsTheTurn) {
 
 INSTANTIATE_TEST_SUITE_P(TurnMessage, AcceptedTest, testing::ValuesIn(AcceptedCases()),
                          test_support::NameFromWhat());
+
+// The example message with its body in base64.
+std::string Base64Body(const std::string& body) {
+  return Replaced(Replaced(kExampleMessage, "quoted-printable\r\n", "base64\r\n"),
+                  "2:ANN:BOB:=81ber=3D1=20\r\n", body);
+}
 
 struct RefusedCase {
   const char* what;
@@ -442,8 +456,26 @@ std::vector<RefusedCase> RefusedCases() {
        Replaced(Replaced(m, encoding, "Content-Transfer-Encoding: 7bit\r\n"), qp,
                 "2:ANN:BOB:\r\nber=1 \r\n"),
        "the text holds a line break"},
-      {"base64 body", Replaced(m, "quoted-printable\r\n", "base64\r\n"),
-       "a body in the encoding base64 (not read)"},
+      {"another encoding", Replaced(m, "quoted-printable\r\n", "x-uuencode\r\n"),
+       "a body in the encoding x-uuencode (not read)"},
+      {"quoted-printable labelled base64", Replaced(m, "quoted-printable\r\n", "base64\r\n"),
+       "a byte outside base64 in the body: :"},
+      {"base64 with a byte outside it", Base64Body("MjpBTk46Qk9C!OoFiZXI9MSANCg==\r\n"),
+       "a byte outside base64 in the body: !"},
+      {"base64 without its padding", Base64Body("MjpBTk46Qk9COoFiZXI9MSANCg\r\n"),
+       "the base64 body ends in an incomplete group"},
+      {"base64 cut in a group", Base64Body("MjpBTk46Qk9COoFiZXI9M\r\n"),
+       "the base64 body ends in an incomplete group"},
+      {"base64 after the padding", Base64Body("MjpBTk46Qk9COoFiZXI9MSA=\r\nMSA=\r\n"),
+       "base64 after the padding at the body's end"},
+      {"padding inside a group", Base64Body("MjpB=k46Qk9COoFiZXI9MSA=\r\n"),
+       "a misplaced \"=\" in the base64 body"},
+      {"padding for a lone character", Base64Body("MjpBTk46Qk9COoFiZXI9MSANC===\r\n"),
+       "a misplaced \"=\" in the base64 body"},
+      {"base64 of a line break", Base64Body("MjpBTk46DQpCT0I6gWJlcj0xIA==\r\n"),
+       "the text holds a line break"},
+      {"base64 of a carriage return at the end", Base64Body("MjpBTk46Qk9COoFiZXI9MSAN\r\n"),
+       "the text holds a line break"},
       {"duplicate move", Replaced(m, "X-Dropline-Kind", "X-Dropline-Move: 1\r\nX-Dropline-Kind"),
        "the header X-Dropline-Move appears twice"},
       {"duplicate kind in lower case",
@@ -484,6 +516,26 @@ TEST_P(RefusedTest, SaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(TurnMessage, RefusedTest, testing::ValuesIn(RefusedCases()),
                          test_support::NameFromWhat());
+
+// A relay may encode a turn's body again, as base64 in lines of 76 characters, its final line
+// end included: the same turn is read.
+TEST(TurnMessageTest, ReadsABodyEncodedAgainAsBase64) {
+  TurnMessage turn = ExampleTurn();
+  turn.text =
+      "1:ANN:BOB:CARL:\x81"
+      "ber=1 ";
+  for (int c = 0x80; c < 0xB0; ++c) turn.text += static_cast<char>(c);
+  turn.text += " J\x94RG == :: " + std::string(20, '\xdb') + "  end  ";
+  const std::string message = FormatTurnMessage(turn);
+  const std::string base64 =
+      "MTpBTk46Qk9COkNBUkw6gWJlcj0xIICBgoOEhYaHiImKi4yNjo+QkZKTlJWWl5iZmpucnZ6foKGi\r\n"
+      "o6SlpqeoqaqrrK2uryBKlFJHID09IDo6INvb29vb29vb29vb29vb29vb29vbICBlbmQgIA0K\r\n";
+  const std::string relayed =
+      Replaced(Replaced(message, "quoted-printable\r\n", "base64\r\n"), Body(message), base64);
+  const ParsedTurn parsed = ParseTurnMessage(relayed);
+  ASSERT_TRUE(parsed.turn) << parsed.error;
+  EXPECT_EQ(Describe(*parsed.turn), Describe(turn));
+}
 
 // A turn with a folded name and a body of several lines: a message cut anywhere is refused,
 // or (when only the last line end is lost) read as the very same turn.
