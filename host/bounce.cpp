@@ -403,7 +403,9 @@ std::optional<Bounce> ReportBounce(const Entity& message, const Contents& conten
   bounce.delayed = delayed;
   bounce.messageIds = ReturnedIds(contents.returned);
   if (bounce.messageIds.empty()) bounce.messageIds = QuotedIds(contents.texts);
+  // A bare status code ("5.0.0") tells a person less than the report's own words do.
   bounce.reason = OneLine(DiagnosticText(chosen->diagnostic));
+  if (bounce.reason.empty()) bounce.reason = ReasonUnderAddress(contents.texts);
   if (bounce.reason.empty()) bounce.reason = OneLine(chosen->status);
   if (bounce.reason.empty()) bounce.reason = PlainReason(message, contents);
   return bounce;

@@ -28,7 +28,8 @@ inline constexpr std::size_t kBounceReasonLimit = 200;
 struct Bounce {
   // The Message-IDs it quotes, without < >, in order, each once.
   std::vector<std::string> messageIds;
-  // One line for a person: the diagnostic, else the status, else a plain line.
+  // One line for a person: the diagnostic, else the report's words under the failed address,
+  // else the status, else a plain line.
   std::string reason;
   // A delivery status notification that names no failed recipient, only delayed ones.
   bool delayed = false;
@@ -40,13 +41,13 @@ struct Bounce {
 //  - a delivery status notification (RFC 3464): Content-Type multipart/report with
 //    report-type=delivery-status, on its own or inside other multiparts. Its
 //    message/delivery-status part gives the reason: the first failed recipient's (else the first
-//    delayed one's) Diagnostic-Code without its "smtp;"-style type, else its Status, else the
-//    plain bounce's reason. Its returned message or headers part (message/rfc822,
-//    text/rfc822-headers, message/global, message/global-headers) gives the Message-IDs (else the
-//    "Message-ID:" lines its text quotes), which may be none. A notification whose recipients were
-//    all delivered, relayed or expanded is no bounce; a recipient without an Action is taken by its
-//    Status (5.x.x failed, 4.x.x delayed); one that names no recipient at all is read as a plain
-//    bounce; or
+//    delayed one's) Diagnostic-Code without its "smtp;"-style type, else the lines its text
+//    indents under the failed address, else its Status, else the plain bounce's reason. Its
+//    returned message or headers part (message/rfc822, text/rfc822-headers, message/global,
+//    message/global-headers) gives the Message-IDs (else the "Message-ID:" lines its text quotes),
+//    which may be none. A notification whose recipients were all delivered, relayed or expanded is
+//    no bounce; a recipient without an Action is taken by its Status (5.x.x failed, 4.x.x delayed);
+//    one that names no recipient at all is read as a plain bounce; or
 //  - a plain bounce: from MAILER-DAEMON or postmaster (any case), or with an empty Return-Path
 //    ("<>"), whose body quotes at least one header line "Message-ID: <...>" of the returned
 //    message (so that an automatic reply, which has the empty Return-Path too, is no bounce).

@@ -530,7 +530,7 @@ std::vector<BounceCase> BounceCases() {
       "550 5.1.1 <carl@example.net>: Recipient address rejected: User unknown";
   const std::string hugeSubject = "Undeliverable: \x01" + std::string(1 << 20, 'a');
   return {
-      {"exim report", kEximReport, BounceOf({kTurnId}, "5.0.0")},
+      {"exim report", kEximReport, BounceOf({kTurnId}, "Unrouteable address")},
       {"exim report with the remote reply, CRLF", Crlf(kEximRemoteReport),
        BounceOf({kTurnId}, userUnknown)},
       {"exim plain bounce", kEximPlain,
@@ -548,7 +548,7 @@ std::vector<BounceCase> BounceCases() {
                 "552 5.2.2 The mailbox of carl@example.net is full and can take no = more mail")},
       {"report without the returned message",
        CutAt(kEximReport, "--1797831486-eximdsn-1681692777\nContent-type: message/rfc822"),
-       BounceOf({}, "5.0.0")},
+       BounceOf({}, "Unrouteable address")},
       {"report without a status or diagnostic",
        CutAt(kEximReport, "Status: 5.0.0") + "\n" +
            kEximReport.substr(kEximReport.find("--1797831486-eximdsn-1681692777\nContent-type: "
@@ -556,7 +556,7 @@ std::vector<BounceCase> BounceCases() {
        BounceOf({kTurnId}, "Unrouteable address")},
       {"report inside mixed parts",
        Nested(4, kEximReport.substr(kEximReport.find("Content-Type: multipart/report"))),
-       BounceOf({kTurnId}, "5.0.0")},
+       BounceOf({kTurnId}, "Unrouteable address")},
       {"postmaster naming no address", kPostmasterPlain,
        BounceOf({kTurnId, "20261221061500.4250.0a1b2c3d@drex-host"},
                 "Returned mail: see transcript for details")},
@@ -566,7 +566,7 @@ std::vector<BounceCase> BounceCases() {
       // Hostile and broken messages.
       {"empty", "", std::nullopt},
       {"no closing boundary, returned message cut short", CutAt(kEximReport, "X-Dropline-Kind: P"),
-       BounceOf({kTurnId}, "5.0.0")},
+       BounceOf({kTurnId}, "Unrouteable address")},
       {"boundary that never appears",
        "From: MAILER-DAEMON\nContent-Type: multipart/report; report-type=delivery-status; "
        "boundary=never\n\nAction: failed\nMessage-ID: <" +

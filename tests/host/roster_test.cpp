@@ -31,16 +31,16 @@ class RosterTest : public testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"ANN", "BOB", "CAT"}) {
-      const auto made = world_.Host({"init", world_.Dir(name).string(), "--user", name,
-                                     "--sendmail"});
+      const auto made =
+          world_.Host({"init", world_.Dir(name).string(), "--user", name, "--sendmail"});
       ASSERT_EQ(made.status, 0) << made.stderr_text;
     }
-    ASSERT_EQ(world_
-                  .Host({"config", world_.Dir("ANN").string(), "--add-player",
-                         "BOB=bob@localhost", "--add-player", "CAT=cat@localhost",
-                         "--add-mail-system", "E,MYBBS,QWK,001"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        world_
+            .Host({"config", world_.Dir("ANN").string(), "--add-player", "BOB=bob@localhost",
+                   "--add-player", "CAT=cat@localhost", "--add-mail-system", "E,MYBBS,QWK,001"})
+            .status,
+        0);
     fs::create_directories(bin_);
     std::string script =
         "#!/bin/sh\n"
@@ -52,8 +52,28 @@ class RosterTest : public testing::Test {
       script += "  " + AsciiLower(name) + "@localhost) box='" + box + "' ;;\n";
     }
     // With the file "late" beside it, it delivers a moment after it returns, as an MTA does.
+    // An unknown addressee: refused at once or, with the file "bounce" beside it, accepted and
+    // reported back to the envelope sender (-f) as a delivery status notification does.
+    script += "  *) if [ ! -e '" + (bin_ / "bounce").string() +
+              "' ]; then echo \"sendmail: no such user $to\" >&2; exit 67; fi\n"
+              "     while [ \"$1\" != -f ]; do shift; done; from=$2\n"
+              "     id=$(grep -m1 '^Message-ID: ' \"$m\" | tr -d '\\r' | cut -c13-)\n"
+              "     case \"$from\" in\n";
+    for (const char* name : {"ANN", "BOB", "CAT"}) {
+      script += "       " + AsciiLower(name) + "@localhost) box='" + world_.Inbox(name).string() +
+                "' ;;\n";
+    }
     script +=
-        "  *) echo \"sendmail: no such user $to\" >&2; exit 67 ;;\n"
+        "     esac\n"
+        "     printf '%s\\r\\n' 'From: MAILER-DAEMON@localhost (Mail Delivery System)' "
+        "\"To: $from\" 'Subject: Undelivered Mail Returned to Sender' 'MIME-Version: 1.0' "
+        "'Content-Type: multipart/report; report-type=delivery-status; boundary=\"b1\"' '' "
+        "'--b1' 'Content-Type: text/plain' '' 'Your message could not be delivered.' '' "
+        "'--b1' 'Content-Type: message/delivery-status' '' 'Reporting-MTA: dns; localhost' '' "
+        "\"Final-Recipient: rfc822; $to\" 'Action: failed' 'Status: 5.1.1' "
+        "'Diagnostic-Code: X-Postfix; unknown user' '' '--b1' "
+        "'Content-Type: text/rfc822-headers' '' \"Message-ID: $id\" '' '--b1--' > \"$m\"\n"
+        "     to=$from ;;\n"
         "esac\n"
         "n=$(basename \"$m\")\n"
         "deliver() { mv \"$m\" \"$box/tmp/$n\" && mv \"$box/tmp/$n\" \"$box/new/$n\"; }\n"
@@ -95,9 +115,9 @@ class RosterTest : public testing::Test {
 
 TEST_F(RosterTest, OnlyTheStarterTypesTheAddresses) {
   // CAT once knew BOB under another address: that one stays.
-  ASSERT_EQ(Host({"config", world_.Dir("CAT").string(), "--address", "BOB=bob@elsewhere.example"})
-                .status,
-            0);
+  ASSERT_EQ(
+      Host({"config", world_.Dir("CAT").string(), "--address", "BOB=bob@elsewhere.example"}).status,
+      0);
   const Move first{3, {}};
   const auto started = Host({"new", world_.Dir("ANN").string(), "--keys",
                              world_.KeyFile(game_.FirstMoveKeys(first)).string(), "--clock",
@@ -108,9 +128,9 @@ TEST_F(RosterTest, OnlyTheStarterTypesTheAddresses) {
   const ParsedTurn turn = ParseTurnMessage(ReadWholeFile(arrived[0]));
   ASSERT_TRUE(turn.turn) << turn.error;
   const std::string ident = turn.turn->gameIdent;
-  EXPECT_EQ(turn.turn->roster, (std::vector<RosterEntry>{{"ANN", "ann@localhost"},
-                                                         {"BOB", "bob@localhost"},
-                                                         {"CAT", "cat@localhost"}}));
+  EXPECT_EQ(turn.turn->roster,
+            (std::vector<RosterEntry>{
+                {"ANN", "ann@localhost"}, {"BOB", "bob@localhost"}, {"CAT", "cat@localhost"}}));
   game_.Start(ident);
   game_.Play(first);
 
@@ -123,11 +143,10 @@ TEST_F(RosterTest, OnlyTheStarterTypesTheAddresses) {
   const Move second{4, {}};
   const auto bob = Run("BOB", game_.MoveKeys(second));
   ASSERT_EQ(bob.status, 0) << bob.stderr_text;
-  EXPECT_EQ(bob.stdout_text, "learned the address of ANN from game " + ident +
-                                 " move 1: ann@localhost\n" +
-                                 "learned the address of CAT from game " + ident +
-                                 " move 1: cat@localhost\n" + "game " + ident +
-                                 " move 2: P to CAT M to ANN\n");
+  EXPECT_EQ(bob.stdout_text,
+            "learned the address of ANN from game " + ident + " move 1: ann@localhost\n" +
+                "learned the address of CAT from game " + ident + " move 1: cat@localhost\n" +
+                "game " + ident + " move 2: P to CAT M to ANN\n");
   EXPECT_EQ(PlayerLines("BOB"), "player ANN = ann@localhost\nplayer CAT = cat@localhost\n");
   game_.Play(second);
 
@@ -137,8 +156,8 @@ TEST_F(RosterTest, OnlyTheStarterTypesTheAddresses) {
   EXPECT_EQ(shown.stdout_text, "learned the address of ANN from game " + ident +
                                    " move 1: ann@localhost\n" + "game " + ident +
                                    " move 1 gives BOB's address as bob@localhost; kept "
-                                   "bob@elsewhere.example\n" + "game " + ident +
-                                   " move 1 from ANN: the move was shown\n");
+                                   "bob@elsewhere.example\n" +
+                                   "game " + ident + " move 1 from ANN: the move was shown\n");
   EXPECT_EQ(PlayerLines("CAT"), "player ANN = ann@localhost\nplayer BOB = bob@elsewhere.example\n");
 
   // Then BOB's move, which teaches nothing new: no line.
@@ -178,8 +197,7 @@ TEST_F(RosterTest, PlayWaitsForTurnsInTheMail) {
   args.insert(args.end(), {"--clock", test_support::kHostClock, "--wait", "20"});
   const auto play = Host(args);
   ASSERT_EQ(play.status, 0) << play.stdout_text << play.stderr_text;
-  EXPECT_NE(play.stdout_text.find("waiting up to 20 s for a turn of the game"),
-            std::string::npos)
+  EXPECT_NE(play.stdout_text.find("waiting up to 20 s for a turn of the game"), std::string::npos)
       << play.stdout_text;
   EXPECT_NE(play.stdout_text.find("was shown to every player\n"), std::string::npos)
       << play.stdout_text;
@@ -189,6 +207,54 @@ TEST_F(RosterTest, PlayWaitsForTurnsInTheMail) {
     const auto status = Host({"status", world_.Dir(name).string()});
     EXPECT_NE(status.stdout_text.find(": ANN won"), std::string::npos) << status.stdout_text;
   }
+}
+
+// A turn to a mistyped address comes back as a bounce: status names it, and once the address is
+// right, resend sends the same turn again, which the player then takes.
+TEST_F(RosterTest, ABouncedTurnIsNamedAndSentAgain) {
+  WriteWholeFile(bin_ / "bounce", "");
+  ASSERT_EQ(Host({"config", world_.Dir("ANN").string(), "--address", "CAT=kat@localhost"}).status,
+            0);
+  const Move first{3, {}};
+  const auto started = Host({"new", world_.Dir("ANN").string(), "--keys",
+                             world_.KeyFile(game_.FirstMoveKeys(first)).string(), "--clock",
+                             test_support::kHostClock});
+  ASSERT_EQ(started.status, 0) << started.stderr_text;
+  ASSERT_EQ(HostWorld::MessagesIn(world_.Inbox("ANN"), "new").size(), 1u);
+  const std::string ident =
+      ParseTurnMessage(ReadWholeFile(HostWorld::MessagesIn(world_.Inbox("BOB"), "new").at(0)))
+          .turn.value_or(TurnMessage{})
+          .gameIdent;
+  const std::string bounce = ReadWholeFile(HostWorld::MessagesIn(world_.Inbox("ANN"), "new")[0]);
+
+  const auto status = Host({"status", world_.Dir("ANN").string()});
+  EXPECT_NE(
+      status.stdout_text.find("turn 1 to CAT bounced: unknown user\n  game " + ident +
+                              ": once the address is right, drex-host resend " +
+                              world_.Dir("ANN").string() + " " + ident + " 1 sends it again\n"),
+      std::string::npos)
+      << status.stdout_text;
+
+  ASSERT_EQ(Host({"config", world_.Dir("ANN").string(), "--address", "CAT=cat@localhost"}).status,
+            0);
+  const auto resent = Host({"resend", world_.Dir("ANN").string(), ident});
+  ASSERT_EQ(resent.status, 0) << resent.stderr_text;
+  EXPECT_EQ(resent.stdout_text, "game " + ident + " move 1 M to CAT sent again\n");
+  EXPECT_NE(Host({"status", world_.Dir("ANN").string()})
+                .stdout_text.find("turn 1 to CAT bounced and was sent again: unknown user\n"),
+            std::string::npos);
+  // The bounce is the player's mail: it stays as it came.
+  EXPECT_EQ(ReadWholeFile(HostWorld::MessagesIn(world_.Inbox("ANN"), "new").at(0)), bounce);
+
+  game_.Start(ident);
+  game_.Play(first);
+  const auto shown = Run("CAT", MailGame::ShowKeys());
+  EXPECT_EQ(shown.status, 0) << shown.stderr_text;
+  EXPECT_NE(shown.stdout_text.find("game " + ident + " move 1 from ANN: the move was shown\n"),
+            std::string::npos)
+      << shown.stdout_text;
+  // Nothing bounced is left to send again.
+  EXPECT_EQ(Host({"resend", world_.Dir("ANN").string(), ident, "2"}).status, 1);
 }
 
 }  // namespace
