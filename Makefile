@@ -46,6 +46,7 @@ install-packages:
 	      missing=$$(echo "$$missing" | sed 's/ $(MTA_PACKAGE)\b//'); \
 	    fi;; \
 	  esac; \
+	  [ -n "$$missing" ] || exit 0; \
 	  echo "installing:$$missing"; \
 	  if [ ! -e /usr/sbin/policy-rc.d ]; then \
 	    trap '$(SUDO) rm -f /usr/sbin/policy-rc.d' EXIT; \
