@@ -13,10 +13,13 @@ MAKEFLAGS += --no-print-directory
 # What building and playing need (build-essential brings dpkg-dev, which the Debian package
 # needs too), then what the tests add: GoogleTest, the validators of the launcher entry, its
 # description and the manual pages, dpkg-buildflags, and Python, whose standard mail modules
-# read what the host stand-in sends. lintian only for package-check.
+# read what the host stand-in sends; then the mail system that the host's tests run a copy of
+# (exim4) and the mail filters of the manual page's recipes (exim's own, procmail, Dovecot's
+# Sieve). lintian only for package-check.
 PLAY_PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev
+MTA_PACKAGE := exim4-daemon-light
 TEST_PACKAGES := libgtest-dev googletest desktop-file-utils appstream groff-base man-db \
-  dpkg-dev python3
+  dpkg-dev python3 $(MTA_PACKAGE) procmail dovecot-sieve
 
 .PHONY: deps install-packages build play test sanitize fuzz package package-check docs bench clean \
   format format-check uninstall
@@ -25,14 +28,32 @@ deps:
 	@$(MAKE) --no-print-directory install-packages \
 	  WANTED="$(PLAY_PACKAGES) $(if $(filter ON,$(TESTS)),$(TEST_PACKAGES))"
 
-# Installs the Debian packages in WANTED that are missing.
+# Installs the Debian packages in WANTED that are missing, and removes none. A mail system
+# installed would take the place of the machine's own, so where apt would remove a package for
+# it (another mail system is there) it is left out, and the tests that run it are skipped.
+# No package needs its service running (the tests start their own copy), so none is started
+# while they install: a policy-rc.d that refuses every start is put in place for the install,
+# unless the machine has one.
 install-packages:
 	@missing=""; for p in $(WANTED); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
+	  $(SUDO) apt-get update -qq || exit 1; \
+	  case " $$missing " in *" $(MTA_PACKAGE) "*) \
+	    if ! apt-get install -s -qq --no-remove $$missing >/dev/null 2>&1; then \
+	      echo "not installing $(MTA_PACKAGE): apt would remove this machine's mail system for it"; \
+	      missing=$$(echo "$$missing" | sed 's/ $(MTA_PACKAGE)\b//'); \
+	    fi;; \
+	  esac; \
+	  [ -n "$$missing" ] || exit 0; \
 	  echo "installing:$$missing"; \
-	  $(SUDO) apt-get update -qq && $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	  if [ ! -e /usr/sbin/policy-rc.d ]; then \
+	    trap '$(SUDO) rm -f /usr/sbin/policy-rc.d' EXIT; \
+	    printf '#!/bin/sh\nexit 101\n' | $(SUDO) tee /usr/sbin/policy-rc.d >/dev/null; \
+	    $(SUDO) chmod 755 /usr/sbin/policy-rc.d; \
+	  fi; \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-remove $$missing; \
 	fi
 
 build: deps
