@@ -1,6 +1,7 @@
 #include "host/game_runner.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,6 +120,8 @@ GameExit RunGameOn(const Installation& installation, const GameRunOptions& optio
   if (pid < 0) ThrowFileError("Cannot start", options.game, errno);
   if (pid == 0) {
     if (::chdir(drive.c_str()) != 0) ::_exit(126);
+    // What the game writes on its drive is the installation's, its user's alone.
+    ::umask(077);
     if (options.lockFd >= 0 && ::fcntl(options.lockFd, F_SETFD, 0) != 0) ::_exit(126);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);

@@ -136,7 +136,8 @@ std::optional<fs::path> FindOnPath(std::string_view name) {
   }
 }
 
-FileLock::FileLock(const fs::path& path) : fd_(platform::OpenFile(path, O_RDWR | O_CREAT, 0644)) {
+FileLock::FileLock(const fs::path& path, mode_t mode)
+    : fd_(platform::OpenFile(path, O_RDWR | O_CREAT, mode)) {
   if (!fd_.valid()) ThrowFileError("Cannot open", path, errno);
   if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) return;
   if (errno != EWOULDBLOCK) ThrowFileError("Cannot lock", path, errno);

@@ -60,7 +60,8 @@ std::optional<std::filesystem::path> FindOnPath(std::string_view name);
 // left running by a killed host keeps the next host out until it ends.
 class FileLock {
  public:
-  explicit FileLock(const std::filesystem::path& path);
+  // A lock file the host makes is its user's alone unless `mode` says otherwise.
+  explicit FileLock(const std::filesystem::path& path, mode_t mode = kPrivateFile);
   int fd() const { return fd_.get(); }
 
  private:

@@ -115,7 +115,7 @@ void NetworkFolder::Register(std::string_view name, std::string_view address,
                              const fs::path& inbox) const {
   // The folder is shared with the other players: it keeps the modes the umask gives.
   MakeDirectories(root_, kSharedDirectory);
-  FileLock lock(root_ / ".lock");
+  FileLock lock(root_ / ".lock", 0644);
   const fs::path link = root_ / std::string(address);
   std::error_code error;
   const fs::path target = fs::absolute(inbox, error);

@@ -421,8 +421,6 @@ std::vector<MailFile> ForeignMail(const std::string& name) {
 // every player, each turn holds only its addressee's notes, came from its sender's address,
 // and the installations are private to their owner.
 TEST_F(RealMta, ThreePlayersPlayAWholeGameThroughIt) {
-  GTEST_SKIP() << "needs init --inbox, addresses learnt from the turns' roster, sendmail -f, "
-                  "private notes per addressee and the host's own books of taken turns";
   const std::vector<std::string> players = {"ANN", "BOB", "CARL"};
   for (const std::string& name : players) ASSERT_NO_FATAL_FAILURE(InstallAsNewUser(name));
   ASSERT_NO_FATAL_FAILURE(
@@ -519,7 +517,11 @@ TEST_F(RealMta, ThreePlayersPlayAWholeGameThroughIt) {
         EXPECT_EQ(body.find(line), std::string::npos) << "someone else's, in the body: " << line;
       }
     }
-    EXPECT_EQ(foreign, ForeignMail(name));
+    std::vector<MailFile> placed = ForeignMail(name);
+    const auto by_place = [](const MailFile& a, const MailFile& b) { return a.place < b.place; };
+    std::sort(foreign.begin(), foreign.end(), by_place);
+    std::sort(placed.begin(), placed.end(), by_place);
+    EXPECT_EQ(foreign, placed);
   }
   for (const Expected& turn : sent) {
     ADD_FAILURE() << "never arrived: move " << turn.move << " " << turn.kind << " to " << turn.to;
@@ -531,8 +533,6 @@ TEST_F(RealMta, ThreePlayersPlayAWholeGameThroughIt) {
 // ANN's address for CARL is mistyped: exim's bounce of the first turn comes back to ANN, whose
 // status names it; with the address mended, resend sends the same turn, and CARL plays it.
 TEST_F(RealMta, ABouncedTurnComesBackAndIsSentAgain) {
-  GTEST_SKIP() << "needs sendmail -f (exim returns a bounce to the envelope sender), bounces "
-                  "named in status, and drex-host resend";
   ASSERT_NO_FATAL_FAILURE(InstallThenSetInbox("ANN"));
   ASSERT_NO_FATAL_FAILURE(InstallThenSetInbox("CARL"));
   ASSERT_NO_FATAL_FAILURE(Config(
@@ -579,7 +579,6 @@ TEST_F(RealMta, ABouncedTurnComesBackAndIsSentAgain) {
 
 // play waits for each turn exim delivers a moment after it was sent.
 TEST_F(RealMta, PlayWaitsForEachTurnToArrive) {
-  GTEST_SKIP() << "needs play --wait";
   const std::vector<std::string> players = {"ANN", "BOB", "CARL"};
   for (const std::string& name : players) {
     ASSERT_NO_FATAL_FAILURE(InstallThenSetInbox(name));
