@@ -147,6 +147,13 @@ const BadMessage kBadMessages[] = {
      [](const TurnMessage& good) {
        return "the text is of the game \"" + good.gameIdent + "\", the headers name 9.9.9.9";
      }},
+    {"headers naming another move than the text",
+     [](const TurnMessage& good, const std::string&) {
+       TurnMessage turn = good;
+       turn.move = 2;
+       return FormatTurnMessage(turn);
+     },
+     [](const TurnMessage&) { return std::string("the text carries move 1, the headers move 2"); }},
     {"a copy cut short in its body",
      [](const TurnMessage&, const std::string& good_bytes) {
        // The body's first 30 bytes are plain text: "Dropline by mail:BOB:21-12-26:".
@@ -395,6 +402,40 @@ TEST_F(InboxFaultsTest, TextOfColonsAndHighBytesBreaksNothing) {
     EXPECT_EQ(BobHolds(), "");
   }
   EXPECT_TRUE(fs::is_empty(world_.Dir("ANN") / "outbox"));
+}
+
+// A game that dies while it shows a move or the result has shown nothing: the turn still waits,
+// and the next run shows it.
+TEST_F(InboxFaultsTest, ATurnShownByAGameThatDiedStillWaits) {
+  TurnMessage copy = turn_;
+  copy.kind = TurnKind::kMove;
+  copy.messageId = "copy." + turn_.messageId;
+  copy.text = turn_.text;
+  const std::size_t mode = copy.text.find(":P:MESS=");
+  ASSERT_NE(mode, std::string::npos);
+  copy.text.replace(mode, 3, ":M:");
+  const fs::path file = Drop("new", "1.copy", FormatTurnMessage(copy));
+  // Stand-ins that write nothing and fail, or are killed.
+  for (const char* death : {"exit 1", "kill -9 $$"}) {
+    SCOPED_TRACE(death);
+    const fs::path game = world_.root() / "dying-game";
+    WriteWholeFile(game, std::string("#!/bin/sh\n") + death + "\n");
+    fs::permissions(game, fs::perms::owner_all);
+    const auto run = world_.Host({"run", world_.Dir("ANN").string(), "--game", game.string(),
+                                  "--keys", world_.KeyFile("").string()});
+    EXPECT_EQ(run.status, 3) << run.stderr_text;
+    EXPECT_TRUE(fs::exists(file));
+    const auto status = world_.Host({"status", world_.Dir("ANN").string()});
+    EXPECT_NE(status.stdout_text.find("waiting: 1.copy: game " + turn_.gameIdent +
+                                      " move 1 from BOB (a move to see)\n"),
+              std::string::npos)
+        << status.stdout_text;
+  }
+  const auto shown = world_.Run("ANN", "key Enter\nkey Enter\n");
+  EXPECT_EQ(shown.status, 0) << shown.stderr_text;
+  EXPECT_EQ(shown.stdout_text,
+            "game " + turn_.gameIdent + " move 1 from BOB: the move was shown\n");
+  EXPECT_EQ(world_.Run("ANN", kMoveKeys).status, 4);
 }
 
 // A sender's name comes from the message too: a summary naming it escapes its bytes.
