@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "host/hex.h"
 #include "host/host_error.h"
 #include "host/host_files.h"
 
@@ -35,34 +36,6 @@ std::string Fnv1a(std::string_view bytes) {
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
   return text;
-}
-
-std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 15];
-  }
-  return hex;
-}
-
-std::optional<std::string> FromHex(std::string_view hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
-  const auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
-  std::string bytes;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const int high = digit(hex[i]);
-    const int low = digit(hex[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes += static_cast<char>(high * 16 + low);
-  }
-  return bytes;
 }
 
 // A value on one line: line ends and other control bytes become spaces.
@@ -110,7 +83,7 @@ std::optional<BookEntry> Books::Find(std::string_view message_id) const {
     } else if (key == "move") {
       entry.move = std::atoi(value.c_str());
     } else if (key == "player") {
-      entry.player = FromHex(value).value_or("");
+      entry.player = BytesOfHex(value).value_or("");
     } else if (key == "address") {
       entry.address = value;
     } else if (key == "history") {
@@ -136,7 +109,7 @@ void Books::Write(const BookEntry& entry) const {
   }
   if (!entry.game.empty()) text += "game " + OneLine(entry.game) + "\n";
   text += "move " + std::to_string(entry.move) + "\n";
-  if (!entry.player.empty()) text += "player " + Hex(entry.player) + "\n";
+  if (!entry.player.empty()) text += "player " + HexOf(entry.player) + "\n";
   if (!entry.address.empty()) text += "address " + OneLine(entry.address) + "\n";
   if (!entry.history.empty()) text += "history " + OneLine(entry.history) + "\n";
   if (!entry.digest.empty()) text += "digest " + OneLine(entry.digest) + "\n";

@@ -15,16 +15,33 @@
 namespace drex_host {
 namespace fs = std::filesystem;
 
-std::optional<std::string> ReadFileIfPresent(const fs::path& path, std::size_t max_bytes) {
-  platform::UniqueFd fd = platform::OpenWithoutWaiting(path, O_RDONLY);
-  if (!fd.valid()) {
+namespace {
+
+// The regular file opened for reading with its size, or nothing when it does not exist.
+struct OpenedFile {
+  platform::UniqueFd fd;
+  off_t size = 0;
+};
+std::optional<OpenedFile> OpenRegularFile(const fs::path& path, int flags) {
+  OpenedFile file{platform::OpenWithoutWaiting(path, O_RDONLY | flags), 0};
+  if (!file.fd.valid()) {
     if (errno == ENOENT) return std::nullopt;
     ThrowFileError("Cannot open", path, errno);
   }
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) ThrowFileError("Cannot read", path, errno);
+  if (::fstat(file.fd.get(), &info) != 0) ThrowFileError("Cannot read", path, errno);
   if (!S_ISREG(info.st_mode)) throw HostError("Not a regular file: " + path.string());
-  if (static_cast<std::size_t>(info.st_size) > max_bytes) {
+  file.size = info.st_size;
+  return file;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadFileIfPresent(const fs::path& path, std::size_t max_bytes) {
+  std::optional<OpenedFile> opened = OpenRegularFile(path, 0);
+  if (!opened) return std::nullopt;
+  const platform::UniqueFd& fd = opened->fd;
+  if (static_cast<std::size_t>(opened->size) > max_bytes) {
     throw HostError("File too large (over " + std::to_string(max_bytes) +
                     " bytes): " + path.string());
   }
@@ -43,14 +60,9 @@ std::optional<std::string> ReadFileIfPresent(const fs::path& path, std::size_t m
 }
 
 std::optional<FileHead> ReadFileHead(const fs::path& path, std::size_t max_bytes) {
-  platform::UniqueFd fd = platform::OpenWithoutWaiting(path, O_RDONLY | O_NOFOLLOW);
-  if (!fd.valid()) {
-    if (errno == ENOENT) return std::nullopt;
-    ThrowFileError("Cannot open", path, errno);
-  }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) ThrowFileError("Cannot read", path, errno);
-  if (!S_ISREG(info.st_mode)) throw HostError("Not a regular file: " + path.string());
+  std::optional<OpenedFile> opened = OpenRegularFile(path, O_NOFOLLOW);
+  if (!opened) return std::nullopt;
+  const platform::UniqueFd& fd = opened->fd;
   FileHead head;
   head.bytes.resize(max_bytes + 1);
   std::size_t got = 0;

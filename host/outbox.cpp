@@ -14,6 +14,7 @@
 
 #include "host/books.h"
 #include "host/game_text.h"
+#include "host/hex.h"
 #include "host/history.h"
 #include "host/host_error.h"
 #include "host/host_files.h"
@@ -35,33 +36,6 @@ std::string RandomHex() {
   std::string hex;
   for (int i = 0; i < 16; ++i) hex += "0123456789abcdef"[random() % 16];
   return hex;
-}
-
-std::string Hex(std::string_view bytes) {
-  std::string hex;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    hex += "0123456789abcdef"[byte >> 4];
-    hex += "0123456789abcdef"[byte & 15];
-  }
-  return hex;
-}
-
-std::optional<std::string> FromHex(std::string_view hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
-  std::string bytes;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const auto digit = [](char c) -> int {
-      if (c >= '0' && c <= '9') return c - '0';
-      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-      return -1;
-    };
-    const int high = digit(hex[i]);
-    const int low = digit(hex[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes += static_cast<char>(high * 16 + low);
-  }
-  return bytes;
 }
 
 std::string DomainOf(std::string_view address) {
@@ -211,7 +185,7 @@ std::string DeliverTurn(const Installation& installation, const fs::path& file) 
   const std::string stored = ReadExistingFile(file, kTurnMessageLimitBytes + 1024);
   const std::size_t newline = stored.find('\n');
   const std::optional<std::string> to =
-      newline == std::string::npos ? std::nullopt : FromHex(stored.substr(0, newline));
+      newline == std::string::npos ? std::nullopt : BytesOfHex(stored.substr(0, newline));
   ParsedTurn parsed = to ? ParseTurnMessage(std::string_view(stored).substr(newline + 1))
                          : ParsedTurn{std::nullopt, "no addressee"};
   if (!parsed.turn) return "damaged turn in the outbox (" + parsed.error + "): " + file.string();
@@ -274,7 +248,7 @@ void CommitTurns(const Installation& installation, const std::vector<OutgoingTur
     turn.messageId = "dropline." + RandomHex() + "." + std::to_string(std::time(nullptr)) + "@" +
                      DomainOf(turn.from);
     WriteFlushed(fresh / (unique + kTurnExtension),
-                 Hex(outgoing.to) + "\n" + FormatTurnMessage(turn));
+                 HexOf(outgoing.to) + "\n" + FormatTurnMessage(turn));
   }
   SyncDirectory(fresh);
   // The batch is in once it has its name.
@@ -405,7 +379,7 @@ std::vector<std::string> DescribeOutbox(const Installation& installation) {
       const std::string stored = ReadExistingFile(file, kTurnMessageLimitBytes + 1024);
       const std::size_t newline = stored.find('\n');
       const std::optional<std::string> to =
-          newline == std::string::npos ? std::nullopt : FromHex(stored.substr(0, newline));
+          newline == std::string::npos ? std::nullopt : BytesOfHex(stored.substr(0, newline));
       const ParsedTurn parsed =
           to ? ParseTurnMessage(std::string_view(stored).substr(newline + 1)) : ParsedTurn{};
       if (parsed.turn) {
