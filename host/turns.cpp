@@ -22,8 +22,17 @@ namespace drex_host {
 
 namespace {
 
-// How much of a message is read to see whether it is a turn at all: its headers come first.
+// How much of a message is read to see whether it is a turn at all: its headers come first, and
+// most mail's headers end well within the first read.
+constexpr std::size_t kFirstReadBytes = 16 * 1024;
 constexpr std::size_t kHeadBytes = kTurnMessageLimitBytes;
+
+// Whether the header block ends within these bytes (a blank line follows it).
+bool HeadersEndWithin(std::string_view bytes) {
+  return bytes.rfind("\n", 0) == 0 || bytes.rfind("\r\n", 0) == 0 ||
+         bytes.find("\n\n") != std::string_view::npos ||
+         bytes.find("\n\r\n") != std::string_view::npos;
+}
 
 std::string LocalUserOf(const Installation& installation) {
   const std::string local = installation.LocalUser();
@@ -67,6 +76,7 @@ std::string RefusalOf(const TurnMessage& turn, const GameTextSummary& summary,
 struct Reading {
   bool present = true;  // false: gone meanwhile (a mail client moved it)
   bool foreign = false;
+  bool unreadable = false;  // the error says why; nothing to book it by
   std::string bytes;
   ParsedTurn parsed;
 };
@@ -75,8 +85,13 @@ Reading ReadMessage(const Maildir::Message& message) {
   Reading reading;
   std::optional<FileHead> head;
   try {
-    head = ReadFileHead(message.path, kHeadBytes);
+    head = ReadFileHead(message.path, kFirstReadBytes);
+    const bool foreign = head && !HasTurnHeader(head->bytes);
+    if (head && !head->whole && !(foreign && HeadersEndWithin(head->bytes))) {
+      head = ReadFileHead(message.path, kHeadBytes);
+    }
   } catch (const HostError& error) {
+    reading.unreadable = true;
     reading.parsed.error = error.what();
     return reading;
   }
@@ -198,6 +213,10 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
     if (!reading.present) continue;
     if (reading.foreign) {
       scan.others.push_back(message);
+      continue;
+    }
+    if (reading.unreadable) {
+      scan.refused.push_back({message, reading.parsed.error});
       continue;
     }
     // A damaged turn has no Message-ID to book it by: its bytes name it.
