@@ -61,6 +61,8 @@ AsciiComposeTable::AsciiComposeTable() {
   UniqueFd file(::memfd_create("dropline-compose", MFD_CLOEXEC));
   if (!file.valid() || WriteAll(file.get(), kSequences) != 0) return;
   const std::string path = "/proc/self/fd/" + std::to_string(file.get());
+  // A name libX11 could not open would leave the input method with no table at all.
+  if (::access(path.c_str(), R_OK) != 0) return;
   if (const char* previous = std::getenv(kVariable)) previous_ = previous;
   if (::setenv(kVariable, path.c_str(), 1) != 0) return;
   file_ = std::move(file);
