@@ -1,3 +1,4 @@
+#include <span>
 #include <vector>
 
 #include "platform/dos_drive.h"
@@ -26,11 +27,14 @@ void LoadImageFile(const std::string& path, ImageArray& array) {
       throw FatalError{"Bad image file", shown_path};
   }
   if (contents.data.size() > 2 * array.words.size()) throw FatalError{"Bad image file", shown_path};
-  for (std::size_t i = 0; i < contents.data.size(); ++i) {
-    const std::uint16_t byte = contents.data[i];
-    std::uint16_t& word = array.words[i / 2];
-    word = (i % 2 == 0) ? static_cast<std::uint16_t>((word & 0xFF00) | byte)
-                        : static_cast<std::uint16_t>((word & 0x00FF) | (byte << 8));
+  const std::span<const std::uint8_t> data = contents.data;
+  const std::size_t whole_words = data.size() / 2;
+  for (std::size_t i = 0; i < whole_words; ++i) {
+    array.words[i] = static_cast<std::uint16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+  }
+  if (data.size() % 2 != 0) {  // an odd last byte sets only the low byte of its word
+    std::uint16_t& word = array.words[whole_words];
+    word = static_cast<std::uint16_t>((word & 0xFF00) | data.back());
   }
   array.source_path = shown_path;
 }

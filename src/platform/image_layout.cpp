@@ -1,6 +1,9 @@
 #include "platform/image_layout.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 
 #include "platform/errors.h"
 
@@ -92,6 +95,75 @@ std::optional<Picture> DecodeImage(std::span<const std::uint8_t> bytes, std::siz
     }
   }
   return picture;
+}
+
+void EncodeImageWords(std::span<const std::uint8_t> pixels, std::size_t first, std::size_t stride,
+                      int width, int height, std::span<std::uint16_t> words) {
+  words[0] = static_cast<std::uint16_t>(width);
+  words[1] = static_cast<std::uint16_t>(height);
+  const std::size_t row_bytes = PlaneRowBytes(width);
+  std::size_t at = kSizeWordsBytes;  // the byte being written
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = pixels.data() + first + static_cast<std::size_t>(y) * stride;
+    for (int plane = 0; plane < kPlaneCount; ++plane) {
+      for (std::size_t b = 0; b < row_bytes; ++b, ++at) {
+        const int x0 = static_cast<int>(b * 8);
+        const int count = std::min(8, width - x0);
+        unsigned byte = 0;
+        for (int k = 0; k < count; ++k) {
+          if ((row[x0 + k] >> plane) & 1) byte |= 0x80u >> k;
+        }
+        std::uint16_t& word = words[at / 2];
+        word = (at % 2 == 0) ? static_cast<std::uint16_t>((word & 0xFF00) | byte)
+                             : static_cast<std::uint16_t>((word & 0x00FF) | (byte << 8));
+      }
+    }
+  }
+}
+
+// For each byte of a plane, its eight pixels as eight bytes of 0 or 1 (the leftmost pixel, the
+// byte's top bit, first in memory): a whole byte of a plane is laid into a row at once.
+constexpr std::array<std::uint64_t, 256> kPlaneByteSpread = [] {
+  std::array<std::uint64_t, 256> spread{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    std::array<std::uint8_t, 8> pixels{};
+    for (unsigned k = 0; k < 8; ++k) pixels[k] = (byte >> (7 - k)) & 1;
+    spread[byte] = std::bit_cast<std::uint64_t>(pixels);
+  }
+  return spread;
+}();
+
+void DecodeImageWords(std::span<const std::uint16_t> words, std::span<std::uint8_t> pixels,
+                      std::size_t first, std::size_t stride) {
+  const int width = words[0];
+  const int height = words[1];
+  const std::size_t row_bytes = PlaneRowBytes(width);
+  const std::size_t whole_bytes = static_cast<std::size_t>(width) / 8;  // 8 pixels in the row
+  std::size_t at = kSizeWordsBytes;                                     // the byte being read
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = pixels.data() + first + static_cast<std::size_t>(y) * stride;
+    std::fill(row, row + width, 0);
+    for (int plane = 0; plane < kPlaneCount; ++plane) {
+      // As in DecodeImage: a byte of 0 sets nothing, and pictures are mostly that.
+      for (std::size_t b = 0; b < row_bytes; ++b, ++at) {
+        const auto byte = static_cast<std::uint8_t>(words[at / 2] >> (at % 2 == 0 ? 0 : 8));
+        if (byte == 0) continue;
+        std::uint8_t* group = row + b * 8;
+        if (b < whole_bytes) {
+          // Each of the eight bytes is 0 or 1, so the shift stays within its byte.
+          std::uint64_t eight;
+          std::memcpy(&eight, group, sizeof eight);
+          eight |= kPlaneByteSpread[byte] << plane;
+          std::memcpy(group, &eight, sizeof eight);
+          continue;
+        }
+        const int count = width - static_cast<int>(b * 8);  // the row's last, partial byte
+        for (int k = 0; k < count; ++k) {
+          if (byte & (0x80 >> k)) group[k] |= static_cast<std::uint8_t>(1 << plane);
+        }
+      }
+    }
+  }
 }
 
 std::vector<std::uint8_t> MakeImageFile(std::span<const std::uint8_t> data) {

@@ -56,6 +56,16 @@ struct ImageFileContents {
 // Reads the header of the file's bytes; `data` is set only when there is no fault.
 ImageFileContents ParseImageFile(std::span<const std::uint8_t> file);
 
+// The same layout straight between an image array's words (two bytes each, little-endian) and
+// a page of pixels, with no picture or byte copy between: the screen's GET and PUT. The pixels
+// of the image's rows lie in `pixels` from `first` on, `stride` apart; the caller has checked
+// that they, and `ImageByteSize(width, height) / 2` words, are there.
+void EncodeImageWords(std::span<const std::uint8_t> pixels, std::size_t first, std::size_t stride,
+                      int width, int height, std::span<std::uint16_t> words);
+// Width and height are the image's first two words.
+void DecodeImageWords(std::span<const std::uint16_t> words, std::span<std::uint8_t> pixels,
+                      std::size_t first, std::size_t stride);
+
 // Words of an image array as bytes (little-endian) and back.
 std::vector<std::uint8_t> WordsToBytes(std::span<const std::uint16_t> words);
 std::vector<std::uint16_t> BytesToWords(std::span<const std::uint8_t> bytes);

@@ -318,23 +318,14 @@ void FloodFill(int x, int y, int paintColour, int borderColour) {
 
 void GetImage(int x1, int y1, int x2, int y2, ImageArray& array, std::size_t firstWord) {
   if (!OnScreen(x1, y1) || !OnScreen(x2, y2)) Fatal("Illegal function call", array);
-  platform::Picture picture;
-  const int left = std::min(x1, x2);
-  const int top = std::min(y1, y2);
-  picture.width = std::abs(x2 - x1) + 1;
-  picture.height = std::abs(y2 - y1) + 1;
-  const std::size_t word_count = platform::ImageByteSize(picture.width, picture.height) / 2;
+  const int width = std::abs(x2 - x1) + 1;
+  const int height = std::abs(y2 - y1) + 1;
+  const std::size_t word_count = platform::ImageByteSize(width, height) / 2;
   if (firstWord > array.words.size() || array.words.size() - firstWord < word_count) {
     Fatal("Illegal function call", array);
   }
-  picture.pixels.reserve(static_cast<std::size_t>(picture.width) * picture.height);
-  for (int y = top; y < top + picture.height; ++y) {
-    const auto row = Page0().begin() + static_cast<std::ptrdiff_t>(PixelIndex(left, y));
-    picture.pixels.insert(picture.pixels.end(), row, row + picture.width);
-  }
-  const std::vector<std::uint16_t> words = platform::BytesToWords(platform::EncodeImage(picture));
-  std::copy(words.begin(), words.end(),
-            array.words.begin() + static_cast<std::ptrdiff_t>(firstWord));
+  platform::EncodeImageWords(Page0(), PixelIndex(std::min(x1, x2), std::min(y1, y2)), kScreenWidth,
+                             width, height, std::span(array.words).subspan(firstWord, word_count));
 }
 
 // Everything is checked before the first pixel is drawn, so a bad image leaves the screen as it
@@ -354,14 +345,7 @@ void PutImage(int x, int y, const ImageArray& array, std::size_t firstWord) {
   if (x < 0 || y < 0 || x > kScreenWidth - width || y > kScreenHeight - height) {
     Fatal("Image reaches beyond the screen", array);
   }
-  const std::span<const std::uint16_t> image_words(array.words.data() + firstWord, word_count);
-  const std::optional<platform::Picture> picture =
-      platform::DecodeImage(platform::WordsToBytes(image_words));
-  if (!picture) Fatal("Bad image", array);
-  for (int row = 0; row < height; ++row) {
-    const auto source = picture->pixels.begin() + static_cast<std::ptrdiff_t>(row) * width;
-    std::copy(source, source + width,
-              Page0().begin() + static_cast<std::ptrdiff_t>(PixelIndex(x, y + row)));
-  }
+  platform::DecodeImageWords(std::span(array.words).subspan(firstWord, word_count), Page0(),
+                             PixelIndex(x, y), kScreenWidth);
   Changed();
 }

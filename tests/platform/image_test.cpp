@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -124,6 +125,30 @@ TEST_F(ScreenImageTest, GetThenPutElsewhereGivesTheSamePixels) {
   EXPECT_EQ(Screen().Pixel(299, 200), 0);
   EXPECT_EQ(Screen().Pixel(337, 210), 0);
   EXPECT_EQ(Screen().Pixel(300, 211), 0);
+}
+
+// GET writes the words of the byte layout whatever the width's last byte holds, and PUT
+// replaces every pixel of its rectangle, whatever was there, and none beside it.
+TEST_F(ScreenImageTest, GetAndPutAgreeWithTheByteLayoutOverAnyBackground) {
+  for (const int width : {1, 7, 8, 9, 37, 640}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    SetGraphicsMode();
+    const Picture picture = Pattern(width, 3);
+    DrawPicture(picture, 0, 10);
+    ImageArray array(2000);
+    GetImage(0, 10, width - 1, 12, array, 5);
+    const std::vector<std::uint16_t> expected =
+        platform::BytesToWords(platform::EncodeImage(picture));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), array.words.begin() + 5));
+    std::fill(Screen().pages[0].begin(), Screen().pages[0].end(), std::uint8_t{15});
+    PutImage(640 - width, 300, array, 5);
+    EXPECT_EQ(ReadScreen(640 - width, 300, width, 3).pixels, picture.pixels);
+    EXPECT_EQ(ReadScreen(0, 299, 640, 1).pixels, std::vector<std::uint8_t>(640, 15));
+    EXPECT_EQ(ReadScreen(0, 303, 640, 1).pixels, std::vector<std::uint8_t>(640, 15));
+    if (width < 640) {
+      EXPECT_EQ(Screen().Pixel(639 - width, 301), 15);
+    }
+  }
 }
 
 TEST_F(ScreenImageTest, AFullWidthRowTakesFourTimesEightyBytes) {

@@ -26,7 +26,7 @@
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/posix_file.h"
-#include "platform/sdl/compose_cache.h"
+#include "platform/sdl/ascii_compose.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/square_wave.h"
 #include "platform/sdl/unique_surface.h"
@@ -121,7 +121,8 @@ class SdlLibrary {
     // SIGTERM, SIGINT and SIGHUP are the program's own (interrupts.h): they end the run the
     // normal way, with the screenshot saved, rather than as a closed window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    OfferComposeCache();
+    // X's input method reads its table of compose sequences while the video system starts.
+    const AsciiComposeTable compose_table;
     const char* requested = std::getenv("SDL_VIDEODRIVER");
     if (requested == nullptr || *requested == '\0') {
       // Left to itself SDL tries every driver it has: a Wayland driver without a session to

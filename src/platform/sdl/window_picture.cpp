@@ -1,6 +1,7 @@
 #include "platform/sdl/window_picture.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -114,7 +115,15 @@ bool WindowPicture::Show() {
   }
   SDL_Surface* surface = canvas_ ? canvas_.get() : window_surface;
   if (whole_) {
-    SDL_FillRect(surface, nullptr, colours_[0]);
+    // The bars beside or below the picture; the picture covers all the rest.
+    const SDL_Rect p = scale_->picture();
+    const SDL_Rect bars[] = {{0, 0, surface_width_, p.y},
+                             {0, p.y + p.h, surface_width_, surface_height_ - p.y - p.h},
+                             {0, p.y, p.x, p.h},
+                             {p.x + p.w, p.y, surface_width_ - p.x - p.w, p.h}};
+    for (const SDL_Rect& bar : bars) {
+      if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, colours_[0]);
+    }
     Draw(surface, {0, 0, kScreenWidth - 1, kScreenHeight - 1});
     if (canvas_) SDL_BlitSurface(canvas_.get(), nullptr, window_surface, nullptr);
     SDL_UpdateWindowSurface(window_);
@@ -151,13 +160,25 @@ void WindowPicture::Draw(SDL_Surface* surface, const PageArea& area) {
   const SDL_Rect target = scale_->WindowArea(area);
   const SDL_Rect picture = scale_->picture();
   auto* const pixels = static_cast<std::uint8_t*>(surface->pixels);
+  // A window row that shows the same page row as the one above it is a copy of that one: each
+  // page row is scaled once, however many window rows show it.
+  int page_row_above = -1;
+  const Uint32* row_above = nullptr;
   for (int y = target.y; y < target.y + target.h; ++y) {
-    const std::uint8_t* page_row =
-        latest_.data() + static_cast<std::size_t>(scale_->PageRow(y - picture.y)) * kScreenWidth;
+    const int page_row_index = scale_->PageRow(y - picture.y);
     auto* out = reinterpret_cast<Uint32*>(pixels + static_cast<std::ptrdiff_t>(y) * surface->pitch);
+    if (page_row_index == page_row_above) {
+      std::memcpy(out + target.x, row_above + target.x,
+                  static_cast<std::size_t>(target.w) * sizeof(Uint32));
+      continue;
+    }
+    const std::uint8_t* page_row =
+        latest_.data() + static_cast<std::size_t>(page_row_index) * kScreenWidth;
     for (int x = target.x; x < target.x + target.w; ++x) {
       out[x] = colours_[page_row[scale_->PageColumn(x - picture.x)] & 0x0F];
     }
+    page_row_above = page_row_index;
+    row_above = out;
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
