@@ -286,7 +286,12 @@ TEST_F(RealMta, DeliversToEachPlayersMaildirAndBouncesEveryOtherAddress) {
     ASSERT_NO_FATAL_FAILURE(SendAsAnn("From: ann@dropline.test\nTo: " + std::string(c.to) +
                                       "\nSubject: Hello\nMessage-ID: " + id + "\n\nA letter.\n"));
     ASSERT_TRUE(WaitForMail(Inbox("ANN"), in_ann, false));
-    const std::string bounce = MailIn(Inbox("ANN")).back().bytes;
+    // The bounce of this letter, whatever the order of the Maildir's names.
+    std::string bounce;
+    for (const MailFile& file : MailIn(Inbox("ANN"))) {
+      if (HeaderOf(file.bytes, "References") == id) bounce = file.bytes;
+    }
+    ASSERT_FALSE(bounce.empty()) << "no bounce of " << id;
     EXPECT_EQ(HeaderOf(bounce, "Return-path"), "<>");
     EXPECT_EQ(HeaderOf(bounce, "X-Failed-Recipients"), c.to);
     EXPECT_EQ(HeaderOf(bounce, "References"), id);
