@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,14 @@ TEST_F(BoardRestoreTest, TheLastMoveIsRingedOnTheTopPieceOfItsColumn) {
       EXPECT_EQ(test_support::PixelOf(after, x + 3, y), kBlack);
       EXPECT_EQ(test_support::PixelOf(after, x - 3, y), kBlack);
       EXPECT_EQ(test_support::PixelOf(after, x + 4, y), kYellow);
+      // One ring only: every pixel away from that piece is as it was.
+      for (int py = 0; py < 350; ++py) {
+        for (int px = 0; px < 640; ++px) {
+          if (std::abs(px - x) <= 4 && std::abs(py - y) <= 3) continue;
+          ASSERT_EQ(test_support::PixelOf(after, px, py), test_support::PixelOf(before, px, py))
+              << "x " << px << " y " << py;
+        }
+      }
     } else {
       EXPECT_TRUE(test_support::PagesEqual(before, after));
     }

@@ -79,6 +79,7 @@ const KeysCase kKeysCases[] = {
     {"PgUp on the first page keeps the row", 100, "key Down\nkey Down\nkey PgUp\n", 0, 3},
     {"PgDn highlights the first row", 100, "key Down\nkey Down\nkey PgDn\n", 10, 1},
     {"PgUp highlights the first row", 100, "key PgDn\nkey PgDn\nkey Down\nkey PgUp\n", 10, 1},
+    {"PgUp from page 2 shows page 1", 100, "key PgDn\nkey Down\nkey PgUp\n", 0, 1},
     {"PgDn with nothing loaded still pages", 0, "key PgDn\nkey PgDn\n", 20, 1},
     {"PgDn stops at entries 91 to 100", 100, Repeat("key PgDn\n", 9) + "key Down\nkey Down\nkey PgDn\n", 90, 3},
     {"Down reaches entry 100", 100, Repeat("key PgDn\n", 9) + Repeat("key Down\n", 11), 90, 10},

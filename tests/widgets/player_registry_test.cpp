@@ -148,6 +148,8 @@ const FileCase kFileCases[] = {
      "key Down\nkey D\nkey Enter\n", Padded("ANN", 25), Joined({kOthers, Gone("OLD"), In("ANN"), Gone("BOB")})},
     {"delete on a blank row does nothing", In("ANN"), "key PgDn\nkey D\nkey Enter\n", kBlankName, In("ANN")},
     {"delete with an empty registry does nothing", "", "key D\nkey Enter\n", kBlankName, ""},
+    {"delete on a record in use whose name is blank does nothing", Joined({In("ANN"), In(""), In("CARL")}),
+     "key Down\nkey D\nkey Enter\n", kBlankName, Joined({In("ANN"), In(""), In("CARL")})},
     {"delete a partial last record writes it whole", In("ANN") + Padded("RNBOB", 50),
      "key Down\nkey D\nkey Enter\n", Padded("ANN", 25), Joined({In("ANN"), Gone("BOB")})},
     // Edit.
