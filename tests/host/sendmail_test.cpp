@@ -255,19 +255,20 @@ TEST_F(SendmailTest, ReplyThatFailedGoesOutWithTheNextCommand) {
   EXPECT_TRUE(fs::is_empty(world_.Dir("BOB") / "outbox"));
 }
 
-// With no sendmail anywhere, the turn waits and the message says where it was looked for.
+// With no sendmail where the host is told to look, the turn waits and the message says where it
+// was looked for.
 TEST_F(SendmailTest, MissingSendmailIsNamed) {
-  for (const char* installed : {"/usr/sbin/sendmail", "/usr/lib/sendmail"}) {
-    if (fs::exists(installed)) GTEST_SKIP() << "this machine has " << installed;
-  }
+  const std::string missing = (world_.root() / "no-such-sendmail").string();
   const auto started =
       world_.Host({"new", world_.Dir("ANN").string(), "--keys",
-                   world_.KeyFile(kNewGameKeys).string(), "--clock", test_support::kHostClock});
+                   world_.KeyFile(kNewGameKeys).string(), "--clock", test_support::kHostClock},
+                  {{"DREX_HOST_SENDMAIL", missing}});
   EXPECT_EQ(started.status, 1);
   EXPECT_EQ(started.stderr_text,
             "drex-host: Not every turn could be delivered; the outbox keeps them and the next "
             "drex-host command on this installation tries again:\n"
-            "  No sendmail program on the PATH or in /usr/sbin\n");
+            "  No sendmail program at " +
+                missing + " (DREX_HOST_SENDMAIL)\n");
   EXPECT_NE(OnlyFileIn(world_.Dir("ANN") / "outbox"), "");
 }
 
