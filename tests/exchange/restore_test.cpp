@@ -250,6 +250,7 @@ TEST_F(BoardRestoreTest, TheLastMoveIsRingedOnTheTopPieceOfItsColumn) {
       {"column 0", {"LASTMOVE=0"}, false},
       {"column 11, beyond the board", {"LASTMOVE=11"}, false},
       {"a column without pieces", {"LASTMOVE=9"}, false},
+      {"a first LASTMOVE on a column without pieces stands", {"LASTMOVE=9", "LASTMOVE=3"}, false},
       {"no LASTMOVE field", {"STOP"}, false},
       {"a body holding LASTMOVE= wins over the real one", {"BODY LASTMOVE=", "LASTMOVE=3"}, false},
   };

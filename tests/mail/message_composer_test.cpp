@@ -475,6 +475,17 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{"Esc at a private message", KeysToMove(2) + "key n\nkey Esc\n"}),
     test_support::NameFromWhat());
 
+// A mode letter other than P, M and R is no turn: the run ends at once, whatever keys follow,
+// and nothing is written.
+TEST_F(ComposerTest, AnUnknownModeLetterEndsTheRunWritingNothing) {
+  GameText game = ThreePlayers();
+  game.mode = "X";
+  const std::string earlier = std::string(1526, 'e') + std::string(150, 'f');
+  test_support::WriteWholeFile(Drex("DREX-OUT.DAT"), earlier);
+  ASSERT_EQ(RunTurn("ANN", mail_records::Text(game), "BOB", KeysToMove(2) + "key n\nkey n\n"), 0);
+  EXPECT_EQ(Outgoing(), earlier);
+}
+
 class GameIdentTest : public test_support::GameTest {};
 
 // The time of day as the clock gives it, then a number below 200000 without leading zeros.
