@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstddef>
+#include <map>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -211,9 +212,16 @@ inline std::string IdentifierAfter(const std::string& text, const std::string& h
 
 // A game identifier made at a time that `time` (a pattern for hh.mm.ss) matches: that time, ".",
 // and a number below 200000 in decimal without leading zeros.
+// The pattern of each time is built once: a test checks thousands of identifiers with one.
 inline ::testing::AssertionResult IsGameIdent(const std::string& ident, const std::string& time) {
+  static std::map<std::string, std::regex> patterns;
+  auto pattern = patterns.find(time);
+  if (pattern == patterns.end()) {
+    pattern =
+        patterns.emplace(time, std::regex("(?:" + time + R"()\.(0|[1-9][0-9]{0,5}))")).first;
+  }
   std::smatch parts;
-  if (!std::regex_match(ident, parts, std::regex("(?:" + time + R"()\.(0|[1-9][0-9]{0,5}))"))) {
+  if (!std::regex_match(ident, parts, pattern->second)) {
     return ::testing::AssertionFailure()
            << "\"" << ident << "\" is not a time matching " << time << ", \".\" and a number";
   }
