@@ -217,8 +217,7 @@ inline ::testing::AssertionResult IsGameIdent(const std::string& ident, const st
   static std::map<std::string, std::regex> patterns;
   auto pattern = patterns.find(time);
   if (pattern == patterns.end()) {
-    pattern =
-        patterns.emplace(time, std::regex("(?:" + time + R"()\.(0|[1-9][0-9]{0,5}))")).first;
+    pattern = patterns.emplace(time, std::regex("(?:" + time + R"()\.(0|[1-9][0-9]{0,5}))")).first;
   }
   std::smatch parts;
   if (!std::regex_match(ident, parts, pattern->second)) {
