@@ -29,7 +29,7 @@ using test_support::TextAt;
 using mail_records::kIncomingFields;
 using mail_records::kOutgoingFields;
 
-const std::string kBlank(120, ' ');
+using mail_records::kBlank;
 const std::map<std::string, std::string> kClock = {{"DROPLINE_CLOCK", "2026-12-21 14:03:07"}};
 
 // ANN's installation: the local user, BOB in the registry, one mail system.

@@ -171,10 +171,7 @@ class BoardRestoreTest : public test_support::GameTest {
     SetUpScreen();
     for (int s = 1; s <= 4; ++s) PlayerTable.colour[static_cast<std::size_t>(s)] = kSlotColour[s];
   }
-  static int CellColour(int row, int column) {
-    const auto [x, y] = CellCentre(row, column);
-    return test_support::PixelOf(test_support::LivePage(), x, y);
-  }
+  static int CellColour(int row, int column) { return test_support::CellColour(row, column); }
   static std::string Rows() {
     std::string rows;
     for (int r = 1; r <= 8; ++r) rows += Board[static_cast<std::size_t>(r)] + "|";

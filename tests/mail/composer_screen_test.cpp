@@ -26,11 +26,9 @@ using test_support::ReadShot;
 using test_support::ShotPath;
 using test_support::TextAt;
 
-const std::string kBlank(120, ' ');
+using mail_records::kBlank;
 
-std::string BoxRow(const platform::Page& page, int row) {
-  return TextAt(page, row, 3, 51);
-}
+using test_support::BoxRow;
 
 // The tail of `slot` at both its ends: two white lines, eight black, two white.
 void ExpectTail(const platform::Page& page, int slot) {

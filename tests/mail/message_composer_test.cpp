@@ -29,12 +29,14 @@
 
 namespace {
 
+using test_support::PrintTo;
+
 namespace fs = std::filesystem;
 using mail_records::Body;
 using mail_records::GameText;
 using mail_records::Padded;
 
-const std::string kBlank = std::string(120, ' ');
+using mail_records::kBlank;
 
 using mail_records::kOutgoingFields;
 
@@ -100,10 +102,6 @@ struct TurnCase {
   std::string next;
   std::string kind;
 };
-void PrintTo(const TurnCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
 // A game of three in progress, BOB in slot 2 to move; everybody may be sent a message.
 GameText ThreePlayers() {
   GameText game;
@@ -372,10 +370,6 @@ struct OutcomeCase {
   std::vector<std::pair<int, int>> lit;  // cells (row, column) shown white
   bool congratulated = false;
 };
-void PrintTo(const OutcomeCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
 class Outcome : public ComposerTest, public testing::WithParamInterface<OutcomeCase> {};
 
 TEST_P(Outcome, IsAnnouncedWithItsTune) {
@@ -443,10 +437,6 @@ struct EndCase {
   const char* what;
   std::string keys;  // from the message panel on
 };
-void PrintTo(const EndCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
 class NothingWritten : public ComposerTest, public testing::WithParamInterface<EndCase> {};
 
 TEST_P(NothingWritten, TheOutgoingFileKeepsWhatItHeld) {

@@ -16,6 +16,7 @@
 #include "support/case_names.h"
 #include "support/game_test.h"
 #include "support/headless_session.h"
+#include "support/mail_records.h"
 #include "support/play_directory.h"
 #include "support/text_fixture.h"
 
@@ -28,9 +29,9 @@ using incoming_test::operator+;
 using Fields = std::vector<std::string>;
 using test_support::TextAt;
 
-std::string Padded(std::string text, std::size_t width = 40) {
-  text.resize(width, ' ');
-  return text;
+// A text row of the bubbles, 40 columns.
+std::string Padded(const std::string& text, std::size_t width = 40) {
+  return mail_records::Padded(text, width);
 }
 
 // Slots ANN, BOB (the local user), CARL; the board screen drawn.
@@ -83,7 +84,7 @@ TEST_P(MessageRowsTest, ShowsTheMessagesForTheLocalUser) {
   }
 }
 
-const std::string kBlank(120, ' ');
+using mail_records::kBlank;
 const std::string kLong =
     std::string(40, 'A') + std::string(40, 'B') + std::string(40, 'C') + std::string(10, 'D');
 

@@ -25,6 +25,9 @@
 
 namespace mail_records {
 
+// A message body of spaces: a message nobody wrote.
+inline const std::string kBlank(120, ' ');
+
 inline std::string Padded(std::string text, std::size_t width) {
   if (text.size() > width) throw std::length_error("\"" + text + "\" is wider than its field");
   text.resize(width, ' ');

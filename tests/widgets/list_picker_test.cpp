@@ -22,6 +22,8 @@
 
 namespace {
 
+using test_support::PrintTo;
+
 using test_support::CellInk;
 using test_support::HeadlessSession;
 using test_support::PixelOf;
@@ -66,10 +68,6 @@ struct KeysCase {
   int top;
   int current;
 };
-void PrintTo(const KeysCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
 // clang-format off
 const KeysCase kKeysCases[] = {
     {"empty list: Down does nothing", 0, "key Down\n", 0, 1},
@@ -184,10 +182,6 @@ struct FrameCase {
   const char* what;
   int top, left, bottom, right;
 };
-void PrintTo(const FrameCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
 const FrameCase kFrames[] = {{"player registry", 40, 125, 330, 500},
                              {"mail-system chooser", 30, 45, 260, 585}};
 

@@ -30,6 +30,8 @@
 
 namespace {
 
+using test_support::PrintTo;
+
 using mail_records::ConfigRecord;
 using mail_records::Joined;
 using mail_records::Padded;
@@ -126,10 +128,6 @@ struct FileCase {
   std::string result;
   std::string after;
 };
-void PrintTo(const FileCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
 const std::string kOthers = mail_records::FaceRecord("BOB", "CAT");
 const std::string kTail = "CAT     SOMETHING ELSE";  // bytes after position 26 of a record
 
@@ -278,10 +276,6 @@ struct FieldCase {
   std::string text;  // the field's 25 cells while the editor waits, its cursor block first
   int top_number;    // the number shown on page row 1
 };
-void PrintTo(const FieldCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
 const std::string kBlock(1, static_cast<char>(219));
 
 // clang-format off
