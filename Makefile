@@ -12,11 +12,12 @@ CONFIGURE = -DDROPLINE_WERROR=$(WERROR) -DDROPLINE_TESTS=$(TESTS)
 MAKEFLAGS += --no-print-directory
 # What building and playing need (build-essential brings dpkg-dev, which the Debian package
 # needs too), then what the tests add: GoogleTest, the validators of the launcher entry, its
-# description and the manual pages, dpkg-buildflags, and Python, whose standard mail modules
-# read what the host stand-in sends. lintian only for package-check.
+# description and the manual pages, dpkg-buildflags, Python, whose standard mail modules read
+# what the host stand-in sends, and strace, which shows the host's flushes and renames. lintian
+# only for package-check.
 PLAY_PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev
 TEST_PACKAGES := libgtest-dev googletest desktop-file-utils appstream groff-base man-db \
-  dpkg-dev python3
+  dpkg-dev python3 strace
 
 .PHONY: deps install-packages build play test sanitize fuzz package package-check docs bench clean \
   format format-check uninstall
@@ -86,9 +87,12 @@ fuzz: deps
 	  pids="$$pids $$!";) \
 	failed=0; set -- $(FUZZ_TARGETS); for pid in $$pids; do \
 	  if wait $$pid; then \
-	    echo "fuzz: $$1: $$(sed -n 's/^stat::number_of_executed_units: *//p' $(FUZZ_BUILD)/$$1.log) inputs, $$(sed -n 's/^stat::average_exec_per_sec: *//p' $(FUZZ_BUILD)/$$1.log) a second"; \
+	    log=$(FUZZ_BUILD)/$$1.log; \
+	    echo "fuzz: $$1: $$(sed -n 's/^stat::number_of_executed_units: *//p' $$log) inputs," \
+	      "$$(sed -n 's/^stat::average_exec_per_sec: *//p' $$log) a second"; \
 	  else \
-	    failed=1; echo "fuzz: $$1 failed; the end of $(FUZZ_BUILD)/$$1.log:"; tail -40 $(FUZZ_BUILD)/$$1.log; \
+	    failed=1; echo "fuzz: $$1 failed; the end of $(FUZZ_BUILD)/$$1.log:"; \
+	    tail -40 $(FUZZ_BUILD)/$$1.log; \
 	  fi; \
 	  shift; \
 	done; \

@@ -1,5 +1,9 @@
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <ctime>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/dos_drive.h"
@@ -10,25 +14,61 @@
 
 namespace {
 
-// A file read before, as it was then: its bytes and what the header said of them. A file is
-// read on every load, but its header is parsed again only when its bytes changed, so the board
-// and bubble pictures, loaded again for every game, are taken apart once per process.
+// Which file a path named when it was read: any change to the file (its bytes, size, mode or
+// name) gives it a new change time, and a new file a new inode.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& host_path) {
+  struct stat info {};
+  if (::stat(host_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+// A file's change time is kept in steps of the kernel's clock tick, so a file changed twice
+// within one tick may keep its time. One changed less than this long ago is read again.
+constexpr std::time_t kSettledSeconds = 2;
+
+bool Settled(const FileIdentity& identity) {
+  return identity.changed.tv_sec + kSettledSeconds < std::time(nullptr);
+}
+
+// A picture file read before, as it was then: its identity, what the header said of its bytes,
+// and the data as words. The board and bubble pictures are loaded again for every game (and
+// every input of a fuzz target); a file that has settled and is still the same file is taken
+// from here, so each is read and decoded once per process.
 struct ReadImageFile {
+  std::optional<FileIdentity> identity;
   std::vector<std::uint8_t> bytes;
   platform::ImageFileContents contents;
   std::vector<std::uint16_t> whole_words;  // the data's pairs of bytes as words
 };
 
-const ReadImageFile& Parsed(const std::filesystem::path& host_path,
-                            std::vector<std::uint8_t> bytes) {
+const ReadImageFile& Loaded(const std::string& path, const std::filesystem::path& host_path) {
+  // Nothing past the longest data a header can announce is ever used, so no more is read.
+  constexpr std::size_t kMaxUsefulFileBytes =
+      platform::kImageFileHeaderBytes + platform::kMaxImageFileData;
   static std::map<std::filesystem::path, ReadImageFile> files;
   ReadImageFile& file = files[host_path];
-  if (file.bytes != bytes || file.bytes.empty()) {
-    file.bytes = std::move(bytes);
-    file.contents = platform::ParseImageFile(file.bytes);
-    file.whole_words = platform::BytesToWords(
-        file.contents.data.first(file.contents.data.size() - file.contents.data.size() % 2));
-  }
+  const std::optional<FileIdentity> identity = IdentityOf(host_path);
+  if (identity && file.identity == identity && Settled(*identity)) return file;
+  // Read again: a fault (a missing file, a directory, no permission) is named as it was before.
+  file.identity.reset();
+  file.bytes = platform::ReadRegularFile(path, host_path, kMaxUsefulFileBytes);
+  file.contents = platform::ParseImageFile(file.bytes);
+  file.whole_words = platform::BytesToWords(
+      file.contents.data.first(file.contents.data.size() - file.contents.data.size() % 2));
+  file.identity = identity;
   return file;
 }
 
@@ -37,12 +77,7 @@ const ReadImageFile& Parsed(const std::filesystem::path& host_path,
 // Bytes after the announced data (such as a trailing end-of-file mark) are ignored. Words of the
 // array past the data keep what they held.
 void LoadImageFile(const std::string& path, ImageArray& array) {
-  // Nothing past the longest data a header can announce is ever used, so no more is read.
-  constexpr std::size_t kMaxUsefulFileBytes =
-      platform::kImageFileHeaderBytes + platform::kMaxImageFileData;
-  const std::filesystem::path host_path = platform::ResolveDosPath(path);
-  const ReadImageFile& file =
-      Parsed(host_path, platform::ReadRegularFile(path, host_path, kMaxUsefulFileBytes));
+  const ReadImageFile& file = Loaded(path, platform::ResolveDosPath(path));
   const platform::ImageFileContents& contents = file.contents;
   const std::string shown_path(platform::DosName(path));
   switch (contents.fault) {

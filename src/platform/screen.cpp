@@ -287,7 +287,12 @@ void FloodFill(int x, int y, int paintColour, int borderColour) {
   const std::uint8_t paint = Colour(paintColour);
   const std::uint8_t border = Colour(borderColour);
   platform::Page& page = Page0();
-  if (!pixels_drawn || !OnScreen(x, y) || page[PixelIndex(x, y)] == border) return;
+  if (!pixels_drawn) {
+    // Counted as a fill of the pixel alone.
+    if (OnScreen(x, y)) Changed();
+    return;
+  }
+  if (!OnScreen(x, y) || page[PixelIndex(x, y)] == border) return;
 
   // `seen` is all false between calls: each fill clears only the pixels it visited, so a small
   // fill (a hole of the board, painted many times while a piece falls) costs only its area.
