@@ -385,3 +385,7 @@ void PutImage(int x, int y, const ImageArray& array, std::size_t firstWord) {
 void SetPixelsDrawn(bool drawn) {
   pixels_drawn = drawn;
 }
+
+bool PixelsDrawn() {
+  return pixels_drawn;
+}

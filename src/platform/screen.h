@@ -48,3 +48,4 @@ void LoadImageFile(const std::string& path, ImageArray& array);
 // leaves the pixels alone (GetImage stores black): the fuzz targets run the game's steps this
 // way, since no input steers how a pixel is painted. A process-wide setting, never reset.
 void SetPixelsDrawn(bool drawn);
+bool PixelsDrawn();

@@ -172,6 +172,18 @@ TurnCase FlagNNotAsked() {
   return c;
 }
 
+// Only a flag of exactly "Y" is asked about: a lower-case "y" or any other letter a hostile text
+// carries counts as not answered, and its player gets a blank block.
+TurnCase OnlyFlagYIsAsked() {
+  TurnCase c = FlagNNotAsked();
+  c.what = "only a flag of exactly Y is asked about";
+  c.incoming.players = {{"ANN", 'y'}, {"BOB", 'X'}, {"CARL DE VRIES", 'Y'}, {"DORA", 'N'}};
+  c.outgoing.players = c.incoming.players;
+  // No to all, then only CARL is asked.
+  c.keys = KeysToMove(10) + "key n\nkey y\ntype Hi Carl\nkey Enter\nkey Enter\nkey Enter\nkey y\n";
+  return c;
+}
+
 // Two players, both flags "N" in the incoming game.
 GameText TwoPlayers(const std::string& moves) {
   GameText game;
@@ -352,8 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LastPiece("the 80th piece that makes four is a win", "BOB", '2', "ANN"),
                     TextOfLength("a text of exactly 1500 characters", 1500, "10", "11"),
                     TextOfLength("a move count beyond 32767 stays there", 700, "99999", "32767"),
-                    ColonInFirstField(), ThreeLineMessages(), StrayKeysAtQuestions(),
-                    EscEndedLines(),
+                    OnlyFlagYIsAsked(), ColonInFirstField(), ThreeLineMessages(),
+                    StrayKeysAtQuestions(), EscEndedLines(),
                     OneOfDateAndIdentifierEmpty("an empty date alone is kept", "", "12.00.00.1"),
                     OneOfDateAndIdentifierEmpty("an empty identifier alone is kept", "01-06-94",
                                                 ""),
