@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <ctime>
@@ -36,11 +37,14 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& host_path) {
 }
 
 // A file's change time is kept in steps of the kernel's clock tick, so a file changed twice
-// within one tick may keep its time. One changed less than this long ago is read again.
-constexpr std::time_t kSettledSeconds = 2;
-
+// within one tick may keep its time. One changed less than a second ago is read again.
 bool Settled(const FileIdentity& identity) {
-  return identity.changed.tv_sec + kSettledSeconds < std::time(nullptr);
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const long long changed_ns =
+      static_cast<long long>(identity.changed.tv_sec) * 1000000000 + identity.changed.tv_nsec;
+  const long long now_ns = static_cast<long long>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  return now_ns - changed_ns > 1000000000;
 }
 
 // A picture file read before, as it was then: its identity, what the header said of its bytes,

@@ -205,14 +205,14 @@ TEST_F(ImageFileTest, AnOddLengthChangesOnlyTheLowByteOfTheLastWord) {
 
 // A picture read once and unchanged since may come from the decoded files kept in memory; any
 // change to the file is seen at the next load, a removed file fails as ever. The file is left
-// to settle each time (a file changed in the last two seconds is always read again, so only a
+// to settle each time (a file changed in the last second is always read again, so only a
 // settled one can come from memory).
 TEST_F(ImageFileTest, AFileReadBeforeIsReadAgainOnceItChanges) {
   const Bytes first = platform::EncodeImage(Pattern(3, 2));
   Bytes second = first;
   second.back() ^= 0xFF;  // the same size, another last byte
   WriteFile("KEPT.PIC", platform::MakeImageFile(first));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const auto load = [] {
     ImageArray array(20);
     LoadImageFile("\\PICS\\KEPT.PIC", array);
@@ -227,7 +227,7 @@ TEST_F(ImageFileTest, AFileReadBeforeIsReadAgainOnceItChanges) {
   const std::vector<std::uint16_t> expected_second = platform::BytesToWords(second);
   EXPECT_TRUE(std::equal(expected_second.begin(), expected_second.end(), load().begin()));
   WriteFile("KEPT.PIC", platform::MakeImageFile(first));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_TRUE(std::equal(expected_first.begin(), expected_first.end(), load().begin()));
 
   RemoveFile("KEPT.PIC");
