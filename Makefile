@@ -12,14 +12,14 @@ CONFIGURE = -DDROPLINE_WERROR=$(WERROR) -DDROPLINE_TESTS=$(TESTS)
 MAKEFLAGS += --no-print-directory
 # What building and playing need (build-essential brings dpkg-dev, which the Debian package
 # needs too), then what the tests add: GoogleTest, the validators of the launcher entry, its
-# description and the manual pages, dpkg-buildflags, and Python, whose standard mail modules
-# read what the host stand-in sends; then the mail system that the host's tests run a copy of
-# (exim4) and the mail filters of the manual page's recipes (exim's own, procmail, Dovecot's
-# Sieve). lintian only for package-check.
+# description and the manual pages, dpkg-buildflags, Python, whose standard mail modules read
+# what the host stand-in sends, and strace, which shows the host's flushes and renames; then the
+# mail system that the host's tests run a copy of (exim4) and the mail filters of the manual
+# page's recipes (exim's own, procmail, Dovecot's Sieve). lintian only for package-check.
 PLAY_PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev
 MTA_PACKAGE := exim4-daemon-light
 TEST_PACKAGES := libgtest-dev googletest desktop-file-utils appstream groff-base man-db \
-  dpkg-dev python3 $(MTA_PACKAGE) procmail dovecot-sieve
+  dpkg-dev python3 strace $(MTA_PACKAGE) procmail dovecot-sieve
 
 .PHONY: deps install-packages build play test sanitize fuzz package package-check docs bench clean \
   format format-check uninstall
@@ -75,36 +75,53 @@ sanitize: deps
 	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS)
 
 # libFuzzer on the reader of incoming mail games, on the lists of players and mail systems over
-# any configuration file, and on drex-host's readers of turns and bounces that arrive by mail
-# (tests/fuzz), FUZZ_SECONDS each, from fresh copies of the seed corpora in $(BUILD)-fuzz/corpus,
-# config-corpus, turn-corpus and bounce-corpus. A crash, a leak or an input that runs 10 s
-# fails, its input left in $(BUILD)-fuzz/artifacts/. Warnings never stop this build.
+# any configuration file, and on drex-host's readers of turns and bounces that arrive by mail (tests/fuzz),
+# FUZZ_SECONDS each, from a copy of each corpus in tests/fuzz/corpus/<target>. The inputs that
+# reach new code are merged back into tests/fuzz/corpus (FUZZ_GROW=no keeps it as it is). A
+# crash, a leak or an input that runs 10 s fails, its input left in $(BUILD)-fuzz/artifacts/.
+# Warnings never stop this build. make test replays the corpora as ordinary tests.
 FUZZ_SECONDS ?= 60
+FUZZ_GROW ?= yes
 FUZZ_BUILD = $(BUILD)-fuzz
+FUZZ_TARGETS := message_text config_lists turn_message bounce
+FUZZ_OPTIONS_message_text := -max_len=1526 -dict=tests/fuzz/message_text.dict
+FUZZ_OPTIONS_config_lists := -max_len=12000
+FUZZ_OPTIONS_turn_message := -max_len=70000
+FUZZ_OPTIONS_bounce := -max_len=70000
 fuzz: TESTS = OFF
 fuzz: deps
 	@$(MAKE) --no-print-directory install-packages WANTED="clang libclang-rt-dev"
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DDROPLINE_FUZZ=ON -DDROPLINE_WERROR=OFF -DDROPLINE_TESTS=OFF >/dev/null
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target message_text_fuzz config_lists_fuzz \
-	  turn_message_fuzz bounce_fuzz play_directory
-	rm -rf $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/config-corpus $(FUZZ_BUILD)/turn-corpus \
-	  $(FUZZ_BUILD)/bounce-corpus
-	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/config-corpus $(FUZZ_BUILD)/turn-corpus \
-	  $(FUZZ_BUILD)/bounce-corpus $(FUZZ_BUILD)/artifacts
-	cp tests/fuzz/corpus/* $(FUZZ_BUILD)/corpus/
-	cp tests/fuzz/config-corpus/* $(FUZZ_BUILD)/config-corpus/
-	cp tests/fuzz/turn-corpus/* $(FUZZ_BUILD)/turn-corpus/
-	cp tests/fuzz/bounce-corpus/* $(FUZZ_BUILD)/bounce-corpus/
-	$(FUZZ_BUILD)/message_text_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=1526 \
-	  -dict=tests/fuzz/message_text.dict -artifact_prefix=$(FUZZ_BUILD)/artifacts/ \
-	  -print_final_stats=1 $(FUZZ_BUILD)/corpus
-	$(FUZZ_BUILD)/config_lists_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=12000 \
-	  -artifact_prefix=$(FUZZ_BUILD)/artifacts/ -print_final_stats=1 $(FUZZ_BUILD)/config-corpus
-	$(FUZZ_BUILD)/turn_message_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=70000 \
-	  -artifact_prefix=$(FUZZ_BUILD)/artifacts/ -print_final_stats=1 $(FUZZ_BUILD)/turn-corpus
-	$(FUZZ_BUILD)/bounce_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=70000 \
-	  -artifact_prefix=$(FUZZ_BUILD)/artifacts/ -print_final_stats=1 $(FUZZ_BUILD)/bounce-corpus
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS:%=%_fuzz) play_directory
+	rm -rf $(FUZZ_BUILD)/corpus
+	mkdir -p $(FUZZ_BUILD)/artifacts
+	@for target in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$target; \
+	  cp tests/fuzz/corpus/$$target/* $(FUZZ_BUILD)/corpus/$$target/; \
+	done
+	@echo "fuzz: $(FUZZ_TARGETS) side by side, $(FUZZ_SECONDS) s each"
+	@pids=""; \
+	$(foreach t,$(FUZZ_TARGETS),$(FUZZ_BUILD)/$(t)_fuzz -max_total_time=$(FUZZ_SECONDS) \
+	  -timeout=10 $(FUZZ_OPTIONS_$(t)) -artifact_prefix=$(FUZZ_BUILD)/artifacts/ \
+	  -print_final_stats=1 $(FUZZ_BUILD)/corpus/$(t) >$(FUZZ_BUILD)/$(t).log 2>&1 & \
+	  pids="$$pids $$!";) \
+	failed=0; set -- $(FUZZ_TARGETS); for pid in $$pids; do \
+	  if wait $$pid; then \
+	    log=$(FUZZ_BUILD)/$$1.log; \
+	    echo "fuzz: $$1: $$(sed -n 's/^stat::number_of_executed_units: *//p' $$log) inputs," \
+	      "$$(sed -n 's/^stat::average_exec_per_sec: *//p' $$log) a second"; \
+	  else \
+	    failed=1; echo "fuzz: $$1 failed; the end of $(FUZZ_BUILD)/$$1.log:"; \
+	    tail -40 $(FUZZ_BUILD)/$$1.log; \
+	  fi; \
+	  shift; \
+	done; \
+	[ $$failed = 0 ]
+ifeq ($(FUZZ_GROW),yes)
+	@$(foreach t,$(FUZZ_TARGETS),$(FUZZ_BUILD)/$(t)_fuzz -merge=1 $(FUZZ_OPTIONS_$(t)) \
+	  tests/fuzz/corpus/$(t) $(FUZZ_BUILD)/corpus/$(t) 2>&1 | sed -n "s/^MERGE-OUTER: /fuzz: $(t): /p";)
+endif
 
 # Every C++ file of the project formatted by .clang-format, with one pinned clang-format: Debian's
 # clang-format-14 (another version breaks some lines differently). format-check (run by CI)

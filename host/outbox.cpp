@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <random>
 #include <sstream>
@@ -83,11 +84,23 @@ std::vector<fs::path> TurnFiles(const fs::path& batch) {
 
 // Hands the message to sendmail -t, which takes the addressee from the To header. -oi: a line
 // holding a single "." does not end the message; -f: the envelope sender, where a bounce goes.
+// $DREX_HOST_SENDMAIL, when set, is the one program used instead of the search (a stand-in, or
+// one that is not there, whatever the machine has installed).
 void SendWithSendmail(const std::string& bytes, const std::string& sender) {
-  std::optional<fs::path> program = FindOnPath("sendmail");
-  for (const char* known : {"/usr/sbin/sendmail", "/usr/lib/sendmail"}) {
+  std::optional<fs::path> program;
+  if (const char* chosen = std::getenv("DREX_HOST_SENDMAIL"); chosen != nullptr && *chosen != 0) {
     std::error_code error;
-    if (!program && fs::is_regular_file(known, error)) program = known;
+    if (!fs::is_regular_file(chosen, error)) {
+      throw HostError("No sendmail program at " + platform::ShownInMessage(chosen) +
+                      " (DREX_HOST_SENDMAIL)");
+    }
+    program = chosen;
+  } else {
+    program = FindOnPath("sendmail");
+    for (const char* known : {"/usr/sbin/sendmail", "/usr/lib/sendmail"}) {
+      std::error_code error;
+      if (!program && fs::is_regular_file(known, error)) program = known;
+    }
   }
   if (!program) throw HostError("No sendmail program on the PATH or in /usr/sbin");
   int pipe_fds[2];

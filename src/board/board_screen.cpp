@@ -1,6 +1,7 @@
 #include "board/board_screen.h"
 
 #include <array>
+#include <cstring>
 
 #include "platform/ega_screen.h"
 #include "platform/errors.h"
@@ -17,14 +18,19 @@ constexpr std::array<const char*, 4> kBoardFiles = {"BOARD.001", "BOARD.002", "B
 
 }  // namespace
 
+ImageArray& ZeroedPictureArray() {
+  static ImageArray picture(kPictureArrayWords);
+  std::memset(picture.words.data(), 0, picture.words.size() * sizeof picture.words[0]);
+  picture.source_path.clear();
+  return picture;
+}
+
 void SetUpScreen() {
   SetGraphicsMode();
-  {
-    ImageArray picture(kPictureArrayWords);
-    for (std::size_t i = 0; i < kBoardFiles.size(); ++i) {
-      LoadImageFile(CommandLineText + kBoardFiles[i], picture);
-      PutImage(0, kScreenBands[i].top, picture, 0);
-    }
+  ImageArray& picture = ZeroedPictureArray();
+  for (std::size_t i = 0; i < kBoardFiles.size(); ++i) {
+    LoadImageFile(CommandLineText + kBoardFiles[i], picture);
+    PutImage(0, kScreenBands[i].top, picture, 0);
   }
   GlyphSet = std::make_unique<ImageArray>(kGlyphSetWords);
   LoadImageFile("\\DREX\\CHARS.SET", *GlyphSet);

@@ -13,6 +13,11 @@ inline constexpr int kGlyphSetWords = 10000;
 inline constexpr int kGlyphStrideWords = 50;  // glyph k starts 50 words after glyph k-1
 inline constexpr int kPictureArrayWords = 32767;
 
+// A picture array of kPictureArrayWords words, all 0, for one picture or a run of pictures
+// loaded into it one after another. The same array every time, zeroed on each call: loading a
+// picture never has to allocate and clear fresh memory.
+ImageArray& ZeroedPictureArray();
+
 // The capital letters A..Z; null until SetUpScreen and after ReleaseGlyphSet.
 extern std::unique_ptr<ImageArray> GlyphSet;
 

@@ -20,7 +20,7 @@ void TailLine(const BubbleTail& tail, int j, int colour) {
 }  // namespace
 
 void ShowBubbles() {
-  ImageArray picture(kPictureArrayWords);
+  ImageArray& picture = ZeroedPictureArray();
   for (std::size_t i = 0; i < kBubbleFiles.size(); ++i) {
     LoadImageFile(CommandLineText + kBubbleFiles[i], picture);
     PutImage(0, kScreenBands[i].top, picture, 0);

@@ -10,7 +10,7 @@
 namespace {
 
 void DrawFace(const std::string& path, const SlotPlaces& slot) {
-  ImageArray face(kPictureArrayWords);
+  ImageArray& face = ZeroedPictureArray();
   LoadImageFile(path, face);
   PutImage(slot.face.x, slot.face.y, face, 0);
 }

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "board/board_screen.h"
 #include "config/config_file.h"
 #include "config/local_user.h"
 #include "exchange/incoming_file.h"
 #include "exchange/incoming_state.h"
 #include "platform/colours.h"
+#include "platform/errors.h"
 #include "platform/keyboard.h"
 #include "platform/record_file.h"
 #include "platform/screen.h"
@@ -18,6 +18,12 @@
 #include "widgets/prompt_box.h"
 
 namespace {
+
+// An empty choice ends the run where it stands, as Esc at a question does: nothing is written
+// and the screen is left as it is.
+[[noreturn]] void EndAtOnce() {
+  throw ProgramExit{0};
+}
 
 // "2", "3" or "4"; Enter counts as "2". The twelve blanks put "(Enter for 2)" on the box's
 // second line.
@@ -55,7 +61,7 @@ void ChoosePlayer(std::size_t slot) {
   const std::string prompt = "          Enter Player " + std::to_string(slot) + "'s Name";
   for (;;) {
     const std::string name = RightTrimmed(SelectPlayer(prompt, static_cast<int>(slot)));
-    if (name.empty()) EndProgram();
+    if (name.empty()) EndAtOnce();
     PlayerTable.name[slot] = name;
     PlayerTable.takingPart[slot] = 1;
     if (!EnteredElsewhere(slot, name)) return;
@@ -102,7 +108,7 @@ void SetUpNewMailGame() {
   for (int p = 2; p <= players; ++p) ChoosePlayer(static_cast<std::size_t>(p));
 
   const std::string entry = RightTrimmed(SelectMailSystem());
-  if (entry.empty()) EndProgram();
+  if (entry.empty()) EndAtOnce();
   // Nothing reads the chooser's lists after this; whoever needs them loads them again.
   ConfigList.clear();
   ConfigListRecNo.clear();

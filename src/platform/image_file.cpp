@@ -1,3 +1,10 @@
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -7,15 +14,76 @@
 #include "platform/posix_file.h"
 #include "platform/screen.h"
 
-// Bytes after the announced data (such as a trailing end-of-file mark) are ignored. Words of the
-// array past the data keep what they held.
-void LoadImageFile(const std::string& path, ImageArray& array) {
+namespace {
+
+// Which file a path named when it was read: any change to the file (its bytes, size, mode or
+// name) gives it a new change time, and a new file a new inode.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& host_path) {
+  struct stat info {};
+  if (::stat(host_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+// A file's change time is kept in steps of the kernel's clock tick, so a file changed twice
+// within one tick may keep its time. One changed less than a second ago is read again.
+bool Settled(const FileIdentity& identity) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const long long changed_ns =
+      static_cast<long long>(identity.changed.tv_sec) * 1000000000 + identity.changed.tv_nsec;
+  const long long now_ns = static_cast<long long>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  return now_ns - changed_ns > 1000000000;
+}
+
+// A picture file read before, as it was then: its identity, what the header said of its bytes,
+// and the data as words. The board and bubble pictures are loaded again for every game (and
+// every input of a fuzz target); a file that has settled and is still the same file is taken
+// from here, so each is read and decoded once per process.
+struct ReadImageFile {
+  std::optional<FileIdentity> identity;
+  std::vector<std::uint8_t> bytes;
+  platform::ImageFileContents contents;
+  std::vector<std::uint16_t> whole_words;  // the data's pairs of bytes as words
+};
+
+const ReadImageFile& Loaded(const std::string& path, const std::filesystem::path& host_path) {
   // Nothing past the longest data a header can announce is ever used, so no more is read.
   constexpr std::size_t kMaxUsefulFileBytes =
       platform::kImageFileHeaderBytes + platform::kMaxImageFileData;
-  const std::vector<std::uint8_t> file =
-      platform::ReadRegularFile(path, platform::ResolveDosPath(path), kMaxUsefulFileBytes);
-  const platform::ImageFileContents contents = platform::ParseImageFile(file);
+  static std::map<std::filesystem::path, ReadImageFile> files;
+  ReadImageFile& file = files[host_path];
+  const std::optional<FileIdentity> identity = IdentityOf(host_path);
+  if (identity && file.identity == identity && Settled(*identity)) return file;
+  // Read again: a fault (a missing file, a directory, no permission) is named as it was before.
+  file.identity.reset();
+  file.bytes = platform::ReadRegularFile(path, host_path, kMaxUsefulFileBytes);
+  file.contents = platform::ParseImageFile(file.bytes);
+  file.whole_words = platform::BytesToWords(
+      file.contents.data.first(file.contents.data.size() - file.contents.data.size() % 2));
+  file.identity = identity;
+  return file;
+}
+
+}  // namespace
+
+// Bytes after the announced data (such as a trailing end-of-file mark) are ignored. Words of the
+// array past the data keep what they held.
+void LoadImageFile(const std::string& path, ImageArray& array) {
+  const ReadImageFile& file = Loaded(path, platform::ResolveDosPath(path));
+  const platform::ImageFileContents& contents = file.contents;
   const std::string shown_path(platform::DosName(path));
   switch (contents.fault) {
     case platform::ImageFileFault::kNone:
@@ -26,14 +94,12 @@ void LoadImageFile(const std::string& path, ImageArray& array) {
     case platform::ImageFileFault::kDataCutShort:
       throw FatalError{"Bad image file", shown_path};
   }
-  if (contents.data.size() > 2 * array.words.size()) throw FatalError{"Bad image file", shown_path};
   const std::span<const std::uint8_t> data = contents.data;
-  const std::size_t whole_words = data.size() / 2;
-  for (std::size_t i = 0; i < whole_words; ++i) {
-    array.words[i] = static_cast<std::uint16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-  }
-  if (data.size() % 2 != 0) {  // an odd last byte sets only the low byte of its word
-    std::uint16_t& word = array.words[whole_words];
+  if (data.size() > 2 * array.words.size()) throw FatalError{"Bad image file", shown_path};
+  std::copy(file.whole_words.begin(), file.whole_words.end(), array.words.begin());
+  // An odd last byte is the low half of its word; the high half keeps what it held.
+  if (data.size() % 2 != 0) {
+    std::uint16_t& word = array.words[file.whole_words.size()];
     word = static_cast<std::uint16_t>((word & 0xFF00) | data.back());
   }
   array.source_path = shown_path;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/music_parser.h"
 #include "platform/record_file.h"
+#include "platform/screen.h"
 #include "platform/shown_text.h"
 #include "platform/window_title.h"
 
@@ -94,8 +96,11 @@ void PresentIfChanged() {
   if (presented == screen.generation) return;
   // A backend starts out showing black: a page that is still all black need not be sent, so
   // the first picture the window shows is the first one the program drew.
-  if (!presented && std::all_of(screen.pages[0].begin(), screen.pages[0].end(),
-                                [](std::uint8_t colour) { return colour == 0; })) {
+  const Page& page = screen.pages[0];
+  // All black: the first pixel is 0 and every pixel equals the one after it. Without pixels
+  // (SetPixelsDrawn) the page stays black, and nothing is ever sent.
+  if (!PixelsDrawn() || (!presented && page.front() == 0 &&
+                         std::memcmp(page.data(), page.data() + 1, page.size() - 1) == 0)) {
     presented = screen.generation;
     return;
   }

@@ -32,19 +32,27 @@ struct OpenRecordFile {
   bool written = false;
 };
 
-// Every file opened in this run. Slots are never reused, so a handle kept past CloseAll can
-// never reach a file opened after it.
-std::vector<std::unique_ptr<OpenRecordFile>>& OpenFiles() {
-  static std::vector<std::unique_ptr<OpenRecordFile>> files;
-  return files;
+// The files opened since the last CloseAll, slot `first_slot` first. Slots are never reused, so
+// a handle kept past CloseAll can never reach a file opened after it; CloseAll drops the closed
+// files and moves `first_slot` past them, so a long run of opens and closes holds no more than
+// the files open now.
+struct OpenFileTable {
+  int first_slot = 0;
+  std::vector<std::unique_ptr<OpenRecordFile>> files;
+};
+OpenFileTable& OpenFiles() {
+  static OpenFileTable table;
+  return table;
 }
 
 OpenRecordFile& FileAt(int slot) {
-  auto& files = OpenFiles();
-  if (slot < 0 || static_cast<std::size_t>(slot) >= files.size() || !files[slot]) {
+  const OpenFileTable& table = OpenFiles();
+  const long long index = static_cast<long long>(slot) - table.first_slot;
+  if (index < 0 || static_cast<unsigned long long>(index) >= table.files.size() ||
+      !table.files[static_cast<std::size_t>(index)]) {
     throw FatalError{"Bad file number", ""};
   }
-  return *files[slot];
+  return *table.files[static_cast<std::size_t>(index)];
 }
 
 off_t RecordOffset(const OpenRecordFile& file, long n) {
@@ -79,10 +87,10 @@ RecordFile RecordFile::Open(std::string_view dosPath, int recordLength) {
   platform::UniqueFd fd = platform::OpenFile(host_path, O_RDWR | O_CREAT, kNewFileMode);
   if (!fd.valid()) platform::ThrowDosError(errno, dosPath, false, host_path);
 
-  auto& files = OpenFiles();
-  files.push_back(std::make_unique<OpenRecordFile>(
+  OpenFileTable& table = OpenFiles();
+  table.files.push_back(std::make_unique<OpenRecordFile>(
       OpenRecordFile{std::move(fd), std::string(platform::DosName(dosPath)), recordLength}));
-  return RecordFile(static_cast<int>(files.size() - 1));
+  return RecordFile(table.first_slot + static_cast<int>(table.files.size() - 1));
 }
 
 std::string RecordFile::Read(long n) const {
@@ -145,7 +153,8 @@ void RecordFile::CloseAll() {
     if (!first_failure)
       first_failure = FatalError{platform::DosErrorMessage(error, false), dos_path};
   };
-  for (std::unique_ptr<OpenRecordFile>& file : OpenFiles()) {
+  OpenFileTable& table = OpenFiles();
+  for (std::unique_ptr<OpenRecordFile>& file : table.files) {
     if (!file) continue;
     // EINVAL and EROFS: a device such as /dev/null that has nothing to flush.
     if (file->written && ::fsync(file->fd.get()) != 0 && errno != EINVAL && errno != EROFS) {
@@ -154,5 +163,7 @@ void RecordFile::CloseAll() {
     if (!file->fd.Close() && errno != EINTR) note_failure(errno, file->dos_path);
     file.reset();
   }
+  table.first_slot += static_cast<int>(table.files.size());
+  table.files.clear();
   if (first_failure) throw std::move(*first_failure);
 }

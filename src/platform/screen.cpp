@@ -26,6 +26,9 @@ using platform::kTextRows;
 using platform::Screen;
 
 constexpr int kColourMask = 0x0F;
+
+// Off only in the fuzz targets (SetPixelsDrawn).
+bool pixels_drawn = true;
 // A 640 x 350 picture shown on a 4:3 display has pixels 35/48 as wide as they are high
 // ((4 / 3) / (640 / 350)); a circle's vertical radius is shortened by that much.
 constexpr int kAspectNumerator = 35;
@@ -48,7 +51,7 @@ platform::Page& Page0() {
 }
 
 void PlotClipped(long long x, long long y, std::uint8_t colour) {
-  if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
+  if (pixels_drawn && x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
     Page0()[PixelIndex(static_cast<int>(x), static_cast<int>(y))] = colour;
   }
 }
@@ -62,7 +65,7 @@ void FillRect(int x1, int y1, int x2, int y2, std::uint8_t colour) {
   const int right = std::min(std::max(x1, x2), kScreenWidth - 1);
   const int top = std::max(std::min(y1, y2), 0);
   const int bottom = std::min(std::max(y1, y2), kScreenHeight - 1);
-  if (left > right || top > bottom) return;
+  if (left > right || top > bottom || !pixels_drawn) return;
   platform::Page& page = Page0();
   for (int y = top; y <= bottom; ++y) {
     const auto row = page.begin() + static_cast<std::ptrdiff_t>(PixelIndex(left, y));
@@ -72,6 +75,7 @@ void FillRect(int x1, int y1, int x2, int y2, std::uint8_t colour) {
 
 // Bresenham, both end points drawn.
 void PlotLine(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+  if (!pixels_drawn) return;
   // A line entirely to one side of the screen draws nothing; skipping it keeps far-off
   // coordinates from costing a long walk.
   if ((x1 < 0 && x2 < 0) || (y1 < 0 && y2 < 0) || (x1 >= kScreenWidth && x2 >= kScreenWidth) ||
@@ -101,6 +105,7 @@ void PlotLine(int x1, int y1, int x2, int y2, std::uint8_t colour) {
 }
 
 void PlotEllipse(int cx, int cy, long long rx, long long ry, std::uint8_t colour) {
+  if (!pixels_drawn) return;
   auto plot4 = [&](long long dx, long long dy) {
     PlotClipped(cx + dx, cy + dy, colour);
     PlotClipped(cx - dx, cy + dy, colour);
@@ -147,6 +152,7 @@ void PlotEllipse(int cx, int cy, long long rx, long long ry, std::uint8_t colour
 }
 
 void DrawGlyph(int row, int column, unsigned char code, std::uint8_t colour) {
+  if (!pixels_drawn) return;
   const platform::Glyph8x14& glyph = platform::Font8x14()[code];
   const int left = (column - 1) * kCellWidth;
   const int top = (row - 1) * kCellHeight;
@@ -281,6 +287,11 @@ void FloodFill(int x, int y, int paintColour, int borderColour) {
   const std::uint8_t paint = Colour(paintColour);
   const std::uint8_t border = Colour(borderColour);
   platform::Page& page = Page0();
+  if (!pixels_drawn) {
+    // Counted as a fill of the pixel alone.
+    if (OnScreen(x, y)) Changed();
+    return;
+  }
   if (!OnScreen(x, y) || page[PixelIndex(x, y)] == border) return;
 
   // `seen` is all false between calls: each fill clears only the pixels it visited, so a small
@@ -324,8 +335,11 @@ void GetImage(int x1, int y1, int x2, int y2, ImageArray& array, std::size_t fir
   if (firstWord > array.words.size() || array.words.size() - firstWord < word_count) {
     Fatal("Illegal function call", array);
   }
-  platform::EncodeImageWords(Page0(), PixelIndex(std::min(x1, x2), std::min(y1, y2)), kScreenWidth,
-                             width, height, std::span(array.words).subspan(firstWord, word_count));
+  // Without pixels the screen counts as black, and so is what is stored.
+  static const platform::Page kBlack{};
+  platform::EncodeImageWords(pixels_drawn ? Page0() : kBlack,
+                             PixelIndex(std::min(x1, x2), std::min(y1, y2)), kScreenWidth, width,
+                             height, std::span(array.words).subspan(firstWord, word_count));
 }
 
 // Everything is checked before the first pixel is drawn, so a bad image leaves the screen as it
@@ -345,7 +359,19 @@ void PutImage(int x, int y, const ImageArray& array, std::size_t firstWord) {
   if (x < 0 || y < 0 || x > kScreenWidth - width || y > kScreenHeight - height) {
     Fatal("Image reaches beyond the screen", array);
   }
+  if (!pixels_drawn) {
+    Changed();
+    return;
+  }
   platform::DecodeImageWords(std::span(array.words).subspan(firstWord, word_count), Page0(),
                              PixelIndex(x, y), kScreenWidth);
   Changed();
+}
+
+void SetPixelsDrawn(bool drawn) {
+  pixels_drawn = drawn;
+}
+
+bool PixelsDrawn() {
+  return pixels_drawn;
 }

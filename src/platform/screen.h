@@ -42,3 +42,10 @@ void PutImage(int x, int y, const ImageArray& array, std::size_t firstWord);
 // Reads an image file (0xFD, segment, offset, length, then length bytes) into the start of the
 // array, resizing nothing: a file longer than the array is a fatal error.
 void LoadImageFile(const std::string& path, ImageArray& array);
+
+// Whether the services above change pixels; on unless turned off. Off, every service still
+// checks its arguments, moves the cursor, sets colours and counts the page as changed, but
+// leaves the pixels alone (GetImage stores black): the fuzz targets run the game's steps this
+// way, since no input steers how a pixel is painted. A process-wide setting, never reset.
+void SetPixelsDrawn(bool drawn);
+bool PixelsDrawn();

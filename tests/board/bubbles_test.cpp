@@ -41,15 +41,24 @@ TEST_F(BubblesTest, TheTailIsABlackBandWithTwoWhiteLinesOnEachEdge) {
 }
 
 TEST_F(BubblesTest, EverySlotHasItsTailAndOtherNumbersNone) {
-  for (int slot = 1; slot <= 4; ++slot) {
+  // Each slot's two end points, written out here rather than read from the code's table.
+  struct Ends {
+    int slot;
+    ScreenPoint p;
+    ScreenPoint q;
+  };
+  for (const Ends& tail : {Ends{1, {415, 70}, {330, 120}}, Ends{2, {555, 130}, {385, 180}},
+                           Ends{3, {380, 250}, {420, 230}}, Ends{4, {380, 200}, {560, 250}}}) {
     DrawLine(0, 0, 639, 349, kBlue, LineKind::FilledBox);
-    DrawBubbleTail(slot);
-    const BubbleTail& tail = kBubbleTails[static_cast<std::size_t>(slot)];
+    DrawBubbleTail(tail.slot);
     const platform::Page& page = test_support::LivePage();
     for (const ScreenPoint p : {tail.p, tail.q}) {
-      EXPECT_EQ(PixelOf(page, p.x, p.y), kWhite) << slot;
-      EXPECT_EQ(PixelOf(page, p.x, p.y + 5), kBlack) << slot;
-      EXPECT_EQ(PixelOf(page, p.x, p.y + 11), kWhite) << slot;
+      // Untouched above the band, white at its top two and bottom two lines, black between.
+      EXPECT_EQ(PixelOf(page, p.x, p.y - 1), kBlue) << tail.slot;
+      EXPECT_EQ(PixelOf(page, p.x, p.y), kWhite) << tail.slot;
+      EXPECT_EQ(PixelOf(page, p.x, p.y + 5), kBlack) << tail.slot;
+      EXPECT_EQ(PixelOf(page, p.x, p.y + 11), kWhite) << tail.slot;
+      EXPECT_EQ(PixelOf(page, p.x, p.y + 12), kBlue) << tail.slot;
     }
   }
   DrawLine(0, 0, 639, 349, kBlue, LineKind::FilledBox);

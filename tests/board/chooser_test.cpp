@@ -19,13 +19,12 @@
 
 namespace {
 
+using test_support::PrintTo;
+
 using test_support::kFullBoardTuneLog;
 using test_support::kWinTuneLog;
 
-int CellColour(int row, int column) {
-  const auto [x, y] = CellCentre(row, column);
-  return platform::Screen().Pixel(x, y);
-}
+using test_support::CellColour;
 
 // Moves the pointer of the board picture from column 1 to `column`, as earlier turns would.
 void MovePointerTo(int column) {
@@ -95,10 +94,6 @@ struct ClickCase {
   int x, y;
   int column;  // the column chosen, 0 for none
 };
-void PrintTo(const ClickCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
 // clang-format off
 // From the pointer under column 4: the pointer cells' x ranges (31c+14 to 31c+45, an edge
 // shared by two cells going to the right-hand one) from the top row of holes to the foot of

@@ -15,14 +15,12 @@
 #include "rules/game_state.h"
 #include "support/game_test.h"
 #include "support/headless_session.h"
+#include "support/mail_records.h"
 #include "support/play_directory.h"
 
 namespace {
 
-std::string Padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
+using mail_records::Padded;
 
 // A configuration record: kind, then the text space-padded to 79.
 std::string Record(char kind, const std::string& text) {

@@ -53,17 +53,6 @@ bool WaitUntilAsleep(pid_t pid) {
   return false;
 }
 
-// Opens the FIFO for writing once the game has opened it for reading.
-int OpenWhenRead(const fs::path& fifo) {
-  const auto deadline = Clock::now() + kPatience;
-  while (Clock::now() < deadline) {
-    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) return fd;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return -1;
-}
-
 class StoppedBySignal : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(StoppedBySignal, EndsAtTheNextWaitWithTheScreenshotSaved) {
@@ -91,7 +80,7 @@ TEST_P(StoppedBySignal, EndsAtTheNextWaitWithTheScreenshotSaved) {
   }
   ASSERT_GT(pid, 0);
   // Two players; then the game asks for the first name and waits for the next line.
-  const int keys = OpenWhenRead(fifo);
+  const int keys = test_support::OpenWhenRead(fifo);
   ASSERT_GE(keys, 0) << "the game never opened its key script";
   const std::string lines = "key Enter\n";
   ASSERT_EQ(::write(keys, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));

@@ -19,10 +19,7 @@ using test_support::PixelOf;
 using test_support::ReadShot;
 using test_support::ShotPath;
 
-int CellColour(const platform::Page& page, int row, int column) {
-  const auto [x, y] = CellCentre(row, column);
-  return PixelOf(page, x, y);
-}
+using test_support::CellColour;
 
 int MarkerColour(const platform::Page& page, int slot) {
   const ScreenPoint marker = kSlotPlaces[static_cast<std::size_t>(slot)].marker;

@@ -29,7 +29,7 @@ using test_support::ReadShot;
 using test_support::ShotPath;
 using test_support::TextAt;
 
-const std::string kBlank(120, ' ');
+using mail_records::kBlank;
 const std::map<std::string, std::string> kClock = {{"DROPLINE_CLOCK", "2026-12-21 14:03:07"}};
 
 using mail_records::kIncomingFields;

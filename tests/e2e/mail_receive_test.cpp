@@ -29,6 +29,8 @@
 
 namespace {
 
+using test_support::PrintTo;
+
 namespace fs = std::filesystem;
 using mail_records::Body;
 using mail_records::FaceRecord;
@@ -50,10 +52,7 @@ const std::string kWarning = "Warning!  Current player not entered.  Try again (
 using mail_records::kIncomingFields;
 using mail_records::kOutgoingFields;
 
-int CellColour(const platform::Page& page, int row, int column) {
-  const auto [x, y] = CellCentre(row, column);
-  return PixelOf(page, x, y);
-}
+using test_support::CellColour;
 
 // Every cell of the board against rows 1..8 written as in the game text ('0' empty).
 void ExpectBoard(const platform::Page& page, const std::array<std::string, 8>& rows) {
@@ -67,10 +66,7 @@ void ExpectBoard(const platform::Page& page, const std::array<std::string, 8>& r
   }
 }
 
-// Text row `row` from column 3 to 51: the inside of the prompt box.
-std::string BoxRow(const platform::Page& page, int row) {
-  return TextAt(page, row, 3, 51);
-}
+using test_support::BoxRow;
 
 std::string Padded49(const std::string& text) {
   return mail_records::Padded(text, 49);
@@ -135,10 +131,6 @@ struct OutgoingCase {
   const char* what;
   bool existing;  // a DREX-OUT.DAT of an earlier run lies in DREX
 };
-
-void PrintTo(const OutgoingCase& c, std::ostream* out) {
-  *out << c.what;
-}
 
 class ShownMove : public MailReceive, public testing::WithParamInterface<OutgoingCase> {};
 
@@ -224,7 +216,7 @@ GameText TwoPlayerGame(const std::string& mode, const std::array<std::string, 8>
   game.mode = mode;
   game.players = {{"ANN", 'Y'}, {"BOB", 'N'}};
   // A blank message takes no rows: BOB's comes first.
-  game.messages = {{"ANN", "ALL", std::string(120, ' ')}, {"ANN", "BOB", Body("Well played.")}};
+  game.messages = {{"ANN", "ALL", mail_records::kBlank}, {"ANN", "BOB", Body("Well played.")}};
   game.board = board;
   game.last_move = "6";
   return game;
@@ -248,10 +240,6 @@ struct ResultCase {
   std::string row23;
   const char* golden;  // or nullptr
 };
-void PrintTo(const ResultCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
 class ShownResult : public MailReceive, public testing::WithParamInterface<ResultCase> {};
 
 TEST_P(ShownResult, SaysWhoWonPlayingTuneOneUnlessTheBoardIsFull) {
@@ -363,10 +351,6 @@ struct TitleCase {
   const char* keys;
   std::string title_log;
 };
-void PrintTo(const TitleCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
 class MailTitle : public MailReceive, public testing::WithParamInterface<TitleCase> {};
 
 TEST_P(MailTitle, NamesTheMailTurnsState) {
@@ -399,10 +383,6 @@ struct LocalUserCase {
   std::string name_in_game;  // slot 2's PLAY name
   bool warned;
 };
-void PrintTo(const LocalUserCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
 class LocalUser : public MailReceive, public testing::WithParamInterface<LocalUserCase> {};
 
 TEST_P(LocalUser, IsFoundOnlyByTheExactName) {
@@ -435,17 +415,6 @@ INSTANTIATE_TEST_SUITE_P(
         LocalUserCase{
             "blanks after the name in the game", {LocalUserRecord("BOB")}, "BOB   ", false}),
     test_support::NameFromWhat());
-
-// Opens the FIFO for writing once the game has opened it for reading; -1 after 20 seconds.
-int OpenWhenRead(const fs::path& fifo) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) return fd;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return -1;
-}
 
 bool AppearsWithin20Seconds(const fs::path& path) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -494,7 +463,7 @@ TEST_F(MailReceive, OnlyYesReadsTheConfigurationAgain) {
                                     play_.path(), {.timeout_seconds = 60});
   });
   {
-    KeyWriter keys(OpenWhenRead(fifo));
+    KeyWriter keys(test_support::OpenWhenRead(fifo));
     ASSERT_TRUE(keys.Write("shot " + warning.string() + "\nkey x\n"));
     // The shot is taken at the poll for "x": the game stands at the warning, having read the
     // configuration.

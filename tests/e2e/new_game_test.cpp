@@ -29,7 +29,7 @@ using test_support::TextAt;
 using mail_records::kIncomingFields;
 using mail_records::kOutgoingFields;
 
-const std::string kBlank(120, ' ');
+using mail_records::kBlank;
 const std::map<std::string, std::string> kClock = {{"DROPLINE_CLOCK", "2026-12-21 14:03:07"}};
 
 // ANN's installation: the local user, BOB in the registry, one mail system.
@@ -113,6 +113,25 @@ TEST(NewGame, ANewGameGoesOutWithItsFirstMoveAndBobTakesItUp) {
 // A player added in the registry whose record does not fit on the disk: a fatal error naming the
 // file, the configuration as it was (a half-written record taken back), the host's record
 // untouched and no outgoing file. Nothing else the run writes before then is as long.
+// Leaving the registry or the mail-system chooser without a choice ends the run at once: the
+// screen it leaves is the board the set-up started on, not a cleared one.
+TEST(NewGame, AnEmptyChoiceEndsWithTheBoardStillShown) {
+  for (const std::string keys : {"key Enter\nkey Esc\n", "key Enter\nkey Enter\nkey Esc\n"}) {
+    SCOPED_TRACE(keys);
+    const Drive ann;
+    ann.Write("DREX-CFG.DAT", kAnnConfig);
+    ann.Write("DREX-IN.DAT", mail_records::IncomingRecord("BOB", "LET US PLAY", "NEW GAME"));
+    const test_support::TempDir shots;
+    const fs::path last = shots.path() / "last.png";
+    std::map<std::string, std::string> env = kClock;
+    env["DROPLINE_SCREENSHOT"] = last.string();
+    const auto run =
+        test_support::RunGame(ann.play.path(), keys, env, {"./"}, {.timeout_seconds = 30});
+    ASSERT_EQ(run.status, 0) << run.stderr_text;
+    EXPECT_TRUE(test_support::PageMatchesGolden("board-after-start-up", ReadShot(last.string())));
+  }
+}
+
 TEST(NewGame, ARegistryWriteOnAFullDiskIsAFatalErrorNamingTheFile) {
   for (const std::size_t room : {std::size_t{0}, std::size_t{40}}) {
     SCOPED_TRACE("room for " + std::to_string(room) + " more bytes");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -170,10 +171,7 @@ class BoardRestoreTest : public test_support::GameTest {
     SetUpScreen();
     for (int s = 1; s <= 4; ++s) PlayerTable.colour[static_cast<std::size_t>(s)] = kSlotColour[s];
   }
-  static int CellColour(int row, int column) {
-    const auto [x, y] = CellCentre(row, column);
-    return test_support::PixelOf(test_support::LivePage(), x, y);
-  }
+  static int CellColour(int row, int column) { return test_support::CellColour(row, column); }
   static std::string Rows() {
     std::string rows;
     for (int r = 1; r <= 8; ++r) rows += Board[static_cast<std::size_t>(r)] + "|";
@@ -249,6 +247,7 @@ TEST_F(BoardRestoreTest, TheLastMoveIsRingedOnTheTopPieceOfItsColumn) {
       {"column 0", {"LASTMOVE=0"}, false},
       {"column 11, beyond the board", {"LASTMOVE=11"}, false},
       {"a column without pieces", {"LASTMOVE=9"}, false},
+      {"a first LASTMOVE on a column without pieces stands", {"LASTMOVE=9", "LASTMOVE=3"}, false},
       {"no LASTMOVE field", {"STOP"}, false},
       {"a body holding LASTMOVE= wins over the real one", {"BODY LASTMOVE=", "LASTMOVE=3"}, false},
   };
@@ -269,6 +268,14 @@ TEST_F(BoardRestoreTest, TheLastMoveIsRingedOnTheTopPieceOfItsColumn) {
       EXPECT_EQ(test_support::PixelOf(after, x + 3, y), kBlack);
       EXPECT_EQ(test_support::PixelOf(after, x - 3, y), kBlack);
       EXPECT_EQ(test_support::PixelOf(after, x + 4, y), kYellow);
+      // One ring only: every pixel away from that piece is as it was.
+      for (int py = 0; py < 350; ++py) {
+        for (int px = 0; px < 640; ++px) {
+          if (std::abs(px - x) <= 4 && std::abs(py - y) <= 3) continue;
+          ASSERT_EQ(test_support::PixelOf(after, px, py), test_support::PixelOf(before, px, py))
+              << "x " << px << " y " << py;
+        }
+      }
     } else {
       EXPECT_TRUE(test_support::PagesEqual(before, after));
     }

@@ -150,6 +150,8 @@ void CheckRegistryWrites(std::string_view before, std::string_view after,
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // No input steers how a pixel is painted: the screen keeps its state without drawing.
+  SetPixelsDrawn(false);
   fuzz_drive::MakeDrive();
   return 0;
 }

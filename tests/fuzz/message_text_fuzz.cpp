@@ -214,6 +214,8 @@ void CheckWrittenTextReadsBack() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   MakeDrive();
+  // No input steers how a pixel is painted: the screen keeps its state without drawing.
+  SetPixelsDrawn(false);
   return 0;
 }
 

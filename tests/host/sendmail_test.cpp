@@ -259,45 +259,20 @@ TEST_F(SendmailTest, ReplyThatFailedGoesOutWithTheNextCommand) {
   EXPECT_TRUE(fs::is_empty(world_.Dir("BOB") / "outbox"));
 }
 
-// With no sendmail anywhere, the turn waits and the message says where it was looked for. On a
-// machine with a mail system (make test installs exim4), root runs drex-host in a mount
-// namespace of its own with an empty directory over /usr/sbin, which hides /usr/sbin/sendmail
-// and the /usr/lib/sendmail that points there.
+// With no sendmail where the host is told to look, the turn waits and the message says where it
+// was looked for.
 TEST_F(SendmailTest, MissingSendmailIsNamed) {
-  const std::vector<std::string> args = {"new",     world_.Dir("ANN").string(),
-                                         "--keys",  world_.KeyFile(kNewGameKeys).string(),
-                                         "--clock", test_support::kHostClock};
-  test_support::CommandRun started;
-  if (!fs::exists("/usr/sbin/sendmail") && !fs::exists("/usr/lib/sendmail")) {
-    started = world_.Host(args);
-  } else {
-    if (::geteuid() != 0 || !fs::exists("/usr/bin/unshare")) {
-      GTEST_SKIP() << "this machine has a sendmail, which only root can hide";
-    }
-    const fs::path empty = world_.root() / "empty";
-    fs::create_directories(empty);
-    std::vector<std::string> command = {
-        "/usr/bin/unshare",
-        "--mount",
-        "/bin/sh",
-        "-c",
-        "mount --bind '" + empty.string() + "' /usr/sbin && exec \"$0\" \"$@\"",
-        test_support::HostBinary().string()};
-    command.insert(command.end(), args.begin(), args.end());
-    test_support::RunLimits limits;
-    limits.timeout_seconds = 280;
-    started = test_support::RunCommand(
-        command, {{"PATH", "/usr/bin:/bin"}, {"HOME", (world_.root() / "home").string()}},
-        world_.root(), limits);
-    if (started.status != 0 && started.stderr_text.starts_with("unshare: ")) {
-      GTEST_SKIP() << "no mount namespace here: " << started.stderr_text;
-    }
-  }
+  const std::string missing = (world_.root() / "no-such-sendmail").string();
+  const auto started =
+      world_.Host({"new", world_.Dir("ANN").string(), "--keys",
+                   world_.KeyFile(kNewGameKeys).string(), "--clock", test_support::kHostClock},
+                  {{"DREX_HOST_SENDMAIL", missing}});
   EXPECT_EQ(started.status, 1);
   EXPECT_EQ(started.stderr_text,
             "drex-host: Not every turn could be delivered; the outbox keeps them and the next "
             "drex-host command on this installation tries again:\n"
-            "  No sendmail program on the PATH or in /usr/sbin\n");
+            "  No sendmail program at " +
+                missing + " (DREX_HOST_SENDMAIL)\n");
   EXPECT_NE(OnlyFileIn(world_.Dir("ANN") / "outbox"), "");
 }
 

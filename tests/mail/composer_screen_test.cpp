@@ -26,11 +26,9 @@ using test_support::ReadShot;
 using test_support::ShotPath;
 using test_support::TextAt;
 
-const std::string kBlank(120, ' ');
+using mail_records::kBlank;
 
-std::string BoxRow(const platform::Page& page, int row) {
-  return TextAt(page, row, 3, 51);
-}
+using test_support::BoxRow;
 
 // The tail of `slot` at both its ends: two white lines, eight black, two white.
 void ExpectTail(const platform::Page& page, int slot) {
@@ -152,6 +150,33 @@ TEST_F(ComposerScreen, AMessageToAllAndAPrivateOne) {
   ExpectTail(private_message, 2);
   ExpectFootKept(asked, private_message);
   ExpectNoTextInRows(private_message, 17, 20);
+}
+
+// All three lines of a message, and its heading, are cleared away before the next question:
+// after the message to all, and after a private one.
+TEST_F(ComposerScreen, EveryLineOfAMessageIsClearedBeforeTheNextQuestion) {
+  GameText game;
+  game.moves = "5";
+  game.mode = "P";
+  game.players = {{"ANN", 'Y'}, {"BOB", 'Y'}, {"CARL", 'Y'}};
+  game.messages = {{"ANN", "ALL", kBlank}, {"ANN", "BOB", kBlank}, {"ANN", "CARL", kBlank}};
+  game.board[7] = "1230000000";
+
+  const std::string ask_ann = ShotPath("ask-ann");
+  const std::string ask_carl = ShotPath("ask-carl");
+  const std::string three_lines =
+      "type One\nkey Enter\ntype Two\nkey Enter\ntype Three\nkey Enter\n";
+  RunTurn("ANN", game, "BOB",
+          "key Enter\nkey Enter\nkey Right\nkey Enter\nkey Enter\nkey y\n" + three_lines +
+              "key y\nshot " + ask_ann + "\nkey y\n" + three_lines + "key y\nshot " + ask_carl +
+              "\nkey n\n");
+
+  for (const std::string& shot : {ask_ann, ask_carl}) {
+    SCOPED_TRACE(shot);
+    const platform::Page page = ReadShot(shot);
+    EXPECT_EQ(BoxRow(page, 22), "Would you like to send a message to              ");
+    ExpectNoTextInRows(page, 9, 20);
+  }
 }
 
 // ANN's winning move: the congratulation stands above the first question.

@@ -29,12 +29,14 @@
 
 namespace {
 
+using test_support::PrintTo;
+
 namespace fs = std::filesystem;
 using mail_records::Body;
 using mail_records::GameText;
 using mail_records::Padded;
 
-const std::string kBlank = std::string(120, ' ');
+using mail_records::kBlank;
 
 using mail_records::kOutgoingFields;
 
@@ -100,10 +102,6 @@ struct TurnCase {
   std::string next;
   std::string kind;
 };
-void PrintTo(const TurnCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
 // A game of three in progress, BOB in slot 2 to move; everybody may be sent a message.
 GameText ThreePlayers() {
   GameText game;
@@ -171,6 +169,18 @@ TurnCase FlagNNotAsked() {
   c.outgoing.last_move = "10";
   c.next = "ANN";
   c.kind = "P";
+  return c;
+}
+
+// Only a flag of exactly "Y" is asked about: a lower-case "y" or any other letter a hostile text
+// carries counts as not answered, and its player gets a blank block.
+TurnCase OnlyFlagYIsAsked() {
+  TurnCase c = FlagNNotAsked();
+  c.what = "only a flag of exactly Y is asked about";
+  c.incoming.players = {{"ANN", 'y'}, {"BOB", 'X'}, {"CARL DE VRIES", 'Y'}, {"DORA", 'N'}};
+  c.outgoing.players = c.incoming.players;
+  // No to all, then only CARL is asked.
+  c.keys = KeysToMove(10) + "key n\nkey y\ntype Hi Carl\nkey Enter\nkey Enter\nkey Enter\nkey y\n";
   return c;
 }
 
@@ -273,6 +283,67 @@ TurnCase ColonInFirstField() {
   return c;
 }
 
+// BOB's turn of ThreePlayers() into column 2, with messages to all and to ANN written by `keys`
+// after the move; CARL is asked about and gets none.
+TurnCase ThreePlayersWriting(const char* what, const std::string& keys, const std::string& to_all,
+                             const std::string& to_ann) {
+  TurnCase c = LocalUserInSlotTwo();
+  c.what = what;
+  c.keys = KeysToMove(2) + keys;
+  c.outgoing.messages = {{"BOB", "ALL", to_all}, {"BOB", "ANN", to_ann}, {"BOB", "CARL", kBlank}};
+  return c;
+}
+
+// Three lines each, every line of both messages goes out in its 40 columns.
+TurnCase ThreeLineMessages() {
+  return ThreePlayersWriting(
+      "three-line messages keep all three lines",
+      "key y\ntype To all one\nkey Enter\ntype To all two\nkey Enter\ntype To all three\n"
+      "key Enter\nkey y\n"
+      "key y\ntype Ann one\nkey Enter\ntype Ann two\nkey Enter\ntype Ann three\nkey Enter\n"
+      "key y\nkey n\n",
+      Body("To all one", "To all two", "To all three"), Body("Ann one", "Ann two", "Ann three"));
+}
+
+// Keys other than Y and N at each of the four questions are asked about again; they neither
+// answer nor reach a line.
+TurnCase StrayKeysAtQuestions() {
+  const std::string stray = "key x\nkey 5\nkey Space\nkey Enter\nkey Backspace\n";
+  return ThreePlayersWriting("keys other than Y and N ask the question again",
+                             stray + "key y\ntype Hello all\nkey Enter\nkey Enter\nkey Enter\n" +
+                                 stray + "key y\n" + stray +
+                                 "key y\ntype For Ann\nkey Enter\nkey Enter\nkey Enter\n" + stray +
+                                 "key y\n" + stray + "key n\n",
+                             Body("Hello all"), Body("For Ann"));
+}
+
+// Esc ends a line as Enter does: what was typed stays in it.
+TurnCase EscEndedLines() {
+  return ThreePlayersWriting(
+      "a line ended with Esc keeps what was typed",
+      "key y\ntype First\nkey Esc\ntype Second\nkey Esc\nkey Esc\nkey y\n"
+      "key y\ntype Only Ann\nkey Enter\nkey Enter\ntype Third\nkey Esc\nkey y\nkey n\n",
+      Body("First", "Second"), Body("Only Ann", "", "Third"));
+}
+
+// Only one of the date and the identifier empty: both go out as they came; a new pair is made
+// only when both are empty.
+TurnCase OneOfDateAndIdentifierEmpty(const char* what, const std::string& date,
+                                     const std::string& identifier) {
+  TurnCase c = TextOfLength("", 900, "3", "4");
+  c.what = what;
+  c.incoming.date = date;
+  c.incoming.identifier = identifier;
+  c.outgoing.date = date;
+  c.outgoing.identifier = identifier;
+  // The first field was filled for the usual date and identifier: it makes up the difference.
+  const std::size_t lost = std::string("01-06-94").size() + std::string("12.00.00.1").size() -
+                           date.size() - identifier.size();
+  c.incoming.origin_text += std::string(lost, 'o');
+  c.outgoing.origin_text = c.incoming.origin_text;
+  return c;
+}
+
 class ComposedTurn : public ComposerTest, public testing::WithParamInterface<TurnCase> {};
 
 TEST_P(ComposedTurn, WritesTheWholeTextForTheNextPlayer) {
@@ -293,7 +364,11 @@ INSTANTIATE_TEST_SUITE_P(
                     LastPiece("the 80th piece that makes four is a win", "BOB", '2', "ANN"),
                     TextOfLength("a text of exactly 1500 characters", 1500, "10", "11"),
                     TextOfLength("a move count beyond 32767 stays there", 700, "99999", "32767"),
-                    ColonInFirstField(),
+                    OnlyFlagYIsAsked(), ColonInFirstField(), ThreeLineMessages(),
+                    StrayKeysAtQuestions(), EscEndedLines(),
+                    OneOfDateAndIdentifierEmpty("an empty date alone is kept", "", "12.00.00.1"),
+                    OneOfDateAndIdentifierEmpty("an empty identifier alone is kept", "01-06-94",
+                                                ""),
                     TextOfLength("a text of 1501 characters loses its last", 1501, "9", "10")),
     test_support::NameFromWhat());
 
@@ -307,10 +382,6 @@ struct OutcomeCase {
   std::vector<std::pair<int, int>> lit;  // cells (row, column) shown white
   bool congratulated = false;
 };
-void PrintTo(const OutcomeCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
 class Outcome : public ComposerTest, public testing::WithParamInterface<OutcomeCase> {};
 
 TEST_P(Outcome, IsAnnouncedWithItsTune) {
@@ -378,10 +449,6 @@ struct EndCase {
   const char* what;
   std::string keys;  // from the message panel on
 };
-void PrintTo(const EndCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
 class NothingWritten : public ComposerTest, public testing::WithParamInterface<EndCase> {};
 
 TEST_P(NothingWritten, TheOutgoingFileKeepsWhatItHeld) {
@@ -409,6 +476,17 @@ INSTANTIATE_TEST_SUITE_P(
                             kToMessage + "type Hello\nkey Enter\nkey Enter\nkey Enter\nkey Esc\n"},
                     EndCase{"Esc at a private message", KeysToMove(2) + "key n\nkey Esc\n"}),
     test_support::NameFromWhat());
+
+// A mode letter other than P, M and R is no turn: the run ends at once, whatever keys follow,
+// and nothing is written.
+TEST_F(ComposerTest, AnUnknownModeLetterEndsTheRunWritingNothing) {
+  GameText game = ThreePlayers();
+  game.mode = "X";
+  const std::string earlier = std::string(1526, 'e') + std::string(150, 'f');
+  test_support::WriteWholeFile(Drex("DREX-OUT.DAT"), earlier);
+  ASSERT_EQ(RunTurn("ANN", mail_records::Text(game), "BOB", KeysToMove(2) + "key n\nkey n\n"), 0);
+  EXPECT_EQ(Outgoing(), earlier);
+}
 
 class GameIdentTest : public test_support::GameTest {};
 

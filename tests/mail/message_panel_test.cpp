@@ -16,6 +16,7 @@
 #include "support/case_names.h"
 #include "support/game_test.h"
 #include "support/headless_session.h"
+#include "support/mail_records.h"
 #include "support/play_directory.h"
 #include "support/text_fixture.h"
 
@@ -28,9 +29,9 @@ using incoming_test::operator+;
 using Fields = std::vector<std::string>;
 using test_support::TextAt;
 
-std::string Padded(std::string text, std::size_t width = 40) {
-  text.resize(width, ' ');
-  return text;
+// A text row of the bubbles, 40 columns.
+std::string Padded(const std::string& text, std::size_t width = 40) {
+  return mail_records::Padded(text, width);
 }
 
 // Slots ANN, BOB (the local user), CARL; the board screen drawn.
@@ -83,7 +84,7 @@ TEST_P(MessageRowsTest, ShowsTheMessagesForTheLocalUser) {
   }
 }
 
-const std::string kBlank(120, ' ');
+using mail_records::kBlank;
 const std::string kLong =
     std::string(40, 'A') + std::string(40, 'B') + std::string(40, 'C') + std::string(10, 'D');
 
@@ -97,6 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
         RowsCase{"a blank message to all uses no rows",
                  {"MESS=2", "ANN", "ALL", kBlank, "ANN", "BOB", Body("Your move")},
                  {"Your move", "", ""}},
+        RowsCase{"an addressee padded with spaces is still all or the local user",
+                 {"MESS=2", "ANN", "ALL  ", Body("to all"), "ANN", "BOB   ", Body("to Bob")},
+                 {"to all", "", "", "to Bob", "", ""}},
         RowsCase{"all in lower case is somebody else",
                  {"MESS=2", "ANN", "all", Body("not shown"), "ANN", "BOB", Body("shown")},
                  {"shown", ""}},

@@ -27,6 +27,8 @@
 
 namespace {
 
+using test_support::PrintTo;
+
 namespace fs = std::filesystem;
 using mail_records::GameText;
 using mail_records::Padded;
@@ -37,7 +39,7 @@ using test_support::TextAt;
 using mail_records::kIncomingFields;
 using mail_records::kOutgoingFields;
 
-const std::string kBlank(120, ' ');
+using mail_records::kBlank;
 const std::string kNoName(25, ' ');
 
 const std::string kMyBbs =
@@ -149,10 +151,6 @@ struct CountCase {
   std::string count_key;
   std::vector<std::string> players;  // slot 1 on; slot p is registry entry p - 1
 };
-void PrintTo(const CountCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
 class PlayerCount : public NewGameTest, public testing::WithParamInterface<CountCase> {};
 
 TEST_P(PlayerCount, AsksForEachOpponentThenMovesAndWritesTheFirstText) {
@@ -231,10 +229,6 @@ struct DuplicateCase {
   std::string retry_keys;
   std::vector<std::string> players;
 };
-void PrintTo(const DuplicateCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
 class PlayerTwice : public NewGameTest, public testing::WithParamInterface<DuplicateCase> {};
 
 TEST_P(PlayerTwice, WarnsAndAsksForTheSameSlotAgain) {
@@ -290,10 +284,6 @@ struct PacketCase {
   std::string packet;
   std::string code;
 };
-void PrintTo(const PacketCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
 class PacketName : public NewGameTest, public testing::WithParamInterface<PacketCase> {};
 
 TEST_P(PacketName, AndMailCodeAreWrittenIntoTheIncomingRecord) {
@@ -362,10 +352,6 @@ struct EndCase {
   std::string keys;
   std::string config = kConfig;
 };
-void PrintTo(const EndCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
 class SetUpLeft : public NewGameTest, public testing::WithParamInterface<EndCase> {};
 
 TEST_P(SetUpLeft, WritesNothing) {

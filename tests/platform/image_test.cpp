@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ega_screen.h"
@@ -191,6 +193,7 @@ class ImageFileTest : public ScreenImageTest {
     ASSERT_EQ(::mkfifo((root_ / "PICS" / name).c_str(), 0600), 0);
   }
   void MakeDirectory(const std::string& name) { fs::create_directory(root_ / "PICS" / name); }
+  void RemoveFile(const std::string& name) { fs::remove(root_ / "PICS" / name); }
 
  private:
   fs::path root_;
@@ -223,6 +226,42 @@ TEST_F(ImageFileTest, AnOddLengthChangesOnlyTheLowByteOfTheLastWord) {
   array.words.assign(3, 0xABCD);
   LoadImageFile("\\PICS\\ODD.FCE", array);
   EXPECT_EQ(array.words, (std::vector<std::uint16_t>{0x0201, 0xAB03, 0xABCD}));
+}
+
+// A picture read once and unchanged since may come from the decoded files kept in memory; any
+// change to the file is seen at the next load, a removed file fails as ever. The file is left
+// to settle each time (a file changed in the last second is always read again, so only a
+// settled one can come from memory).
+TEST_F(ImageFileTest, AFileReadBeforeIsReadAgainOnceItChanges) {
+  const Bytes first = platform::EncodeImage(Pattern(3, 2));
+  Bytes second = first;
+  second.back() ^= 0xFF;  // the same size, another last byte
+  WriteFile("KEPT.PIC", platform::MakeImageFile(first));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const auto load = [] {
+    ImageArray array(20);
+    LoadImageFile("\\PICS\\KEPT.PIC", array);
+    return array.words;
+  };
+  const std::vector<std::uint16_t> expected_first = platform::BytesToWords(first);
+  EXPECT_TRUE(std::equal(expected_first.begin(), expected_first.end(), load().begin()));
+  EXPECT_TRUE(std::equal(expected_first.begin(), expected_first.end(), load().begin()));
+
+  // Changed: read again at once, and still the new bytes once the change has settled.
+  WriteFile("KEPT.PIC", platform::MakeImageFile(second));
+  const std::vector<std::uint16_t> expected_second = platform::BytesToWords(second);
+  EXPECT_TRUE(std::equal(expected_second.begin(), expected_second.end(), load().begin()));
+  WriteFile("KEPT.PIC", platform::MakeImageFile(first));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(std::equal(expected_first.begin(), expected_first.end(), load().begin()));
+
+  RemoveFile("KEPT.PIC");
+  try {
+    load();
+    ADD_FAILURE() << "no error";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.message, "File not found");
+  }
 }
 
 struct FaultCase {

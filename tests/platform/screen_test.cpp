@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ega_screen.h"
+#include "platform/errors.h"
 #include "platform/font.h"
 #include "support/game_test.h"
 
@@ -195,6 +196,34 @@ TEST_F(ScreenTest, GenerationCountsCallsThatChangePage0) {
   EXPECT_EQ(step([] { CopyPage(0, 1); }), 0u);
   EXPECT_EQ(step([] { MoveCursor(3, 3); }), 0u);
   EXPECT_EQ(step([] { SetTextColour(4); }), 0u);
+}
+
+// With pixels off, as the fuzz targets run, no service touches a pixel, but each still moves the
+// cursor, counts the change and refuses what it refuses with pixels on.
+TEST_F(ScreenTest, WithoutPixelsEveryServiceKeepsItsStateAndItsChecks) {
+  struct PixelsOff {
+    PixelsOff() { SetPixelsDrawn(false); }
+    ~PixelsOff() { SetPixelsDrawn(true); }
+  } off;
+  CopyPage(0, 1);
+  const std::uint64_t before = Screen().generation;
+  DrawLine(0, 0, 639, 349, 2, LineKind::FilledBox);
+  DrawLine(0, 0, 639, 349, 3);
+  DrawCircle(50, 50, 30, 4);
+  FloodFill(1, 1, 5, 9);
+  MoveCursor(3, 78);
+  PrintText("Hello", true);
+  ImageArray image(10);
+  GetImage(0, 0, 3, 1, image, 0);
+  EXPECT_EQ(image.words[0], 4);  // the width and height are stored; the pixels are black
+  EXPECT_EQ(image.words[1], 2);
+  PutImage(10, 10, image, 0);
+  EXPECT_EQ(Screen().generation - before, 6u);
+  EXPECT_EQ(Screen().cursor_row, 5);  // "Hello" wrapped after column 80, then the line break
+  EXPECT_EQ(Screen().cursor_column, 1);
+  EXPECT_EQ(Screen().pages[0], Screen().pages[1]);
+  EXPECT_THROW(PutImage(638, 10, image, 0), FatalError);
+  EXPECT_THROW(GetImage(0, 0, 640, 1, image, 0), FatalError);
 }
 
 TEST_F(ScreenTest, LinesIncludeBothEndsAndClip) {

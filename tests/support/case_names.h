@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,16 @@ inline std::string CaseName(std::string_view what) {
     word_start = false;
   }
   return name.empty() ? "Unnamed" : name;
+}
+
+// A case printed as its `what` text in gtest's messages. gtest finds PrintTo next to the case's
+// type, so a test file brings this one in beside its cases: `using test_support::PrintTo;`.
+template <class Case>
+requires requires(const Case& c, std::ostream& out) {
+  out << c.what;
+}
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.what;
 }
 
 struct NameFromWhat {

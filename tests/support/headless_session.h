@@ -36,6 +36,7 @@
 #include <string_view>
 #include <utility>
 
+#include "board/board_geometry.h"
 #include "platform/backend.h"
 #include "platform/ega_screen.h"
 #include "platform/errors.h"
@@ -210,6 +211,20 @@ inline ::testing::AssertionResult PagesEqual(const platform::Page& expected,
       << first / platform::kScreenWidth << "): expected colour " << int{expected[first]} << ", got "
       << int{actual[first]};
   return ::testing::AssertionFailure() << out.str();
+}
+
+// The colour at the centre of a board cell (row 1..8, column 1..10), on a page or the live one.
+inline int CellColour(const platform::Page& page, int row, int column) {
+  const auto [x, y] = CellCentre(row, column);
+  return PixelOf(page, x, y);
+}
+inline int CellColour(int row, int column) {
+  return CellColour(LivePage(), row, column);
+}
+
+// Text row `row` from column 3 to 51: the inside of the prompt box.
+inline std::string BoxRow(const platform::Page& page, int row) {
+  return TextAt(page, row, 3, 51);
 }
 
 }  // namespace test_support

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstddef>
+#include <map>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,9 @@
 #include "support/golden.h"
 
 namespace mail_records {
+
+// A message body of spaces: a message nobody wrote.
+inline const std::string kBlank(120, ' ');
 
 inline std::string Padded(std::string text, std::size_t width) {
   if (text.size() > width) throw std::length_error("\"" + text + "\" is wider than its field");
@@ -211,9 +215,15 @@ inline std::string IdentifierAfter(const std::string& text, const std::string& h
 
 // A game identifier made at a time that `time` (a pattern for hh.mm.ss) matches: that time, ".",
 // and a number below 200000 in decimal without leading zeros.
+// The pattern of each time is built once: a test checks thousands of identifiers with one.
 inline ::testing::AssertionResult IsGameIdent(const std::string& ident, const std::string& time) {
+  static std::map<std::string, std::regex> patterns;
+  auto pattern = patterns.find(time);
+  if (pattern == patterns.end()) {
+    pattern = patterns.emplace(time, std::regex("(?:" + time + R"()\.(0|[1-9][0-9]{0,5}))")).first;
+  }
   std::smatch parts;
-  if (!std::regex_match(ident, parts, std::regex("(?:" + time + R"()\.(0|[1-9][0-9]{0,5}))"))) {
+  if (!std::regex_match(ident, parts, pattern->second)) {
     return ::testing::AssertionFailure()
            << "\"" << ident << "\" is not a time matching " << time << ", \".\" and a number";
   }

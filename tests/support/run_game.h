@@ -13,6 +13,7 @@
 // standard error comes back in `stderr_text`. RunLimits bound the child's memory and time, so that
 // a fault fails the test instead of filling the machine or holding CI.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -183,6 +184,19 @@ inline GameRun RunGame(const std::filesystem::path& play_dir, const std::string&
   run.sound_log = ReadWholeFile(sound);
   run.title_log = ReadWholeFile(titles);
   return run;
+}
+
+// Opens the FIFO for writing once a game has opened it for reading; -1 when none has within
+// `patience`.
+inline int OpenWhenRead(const std::filesystem::path& fifo,
+                        std::chrono::milliseconds patience = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return -1;
 }
 
 }  // namespace test_support

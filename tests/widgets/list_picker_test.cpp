@@ -22,6 +22,8 @@
 
 namespace {
 
+using test_support::PrintTo;
+
 using test_support::CellInk;
 using test_support::HeadlessSession;
 using test_support::PixelOf;
@@ -66,10 +68,6 @@ struct KeysCase {
   int top;
   int current;
 };
-void PrintTo(const KeysCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
 // clang-format off
 const KeysCase kKeysCases[] = {
     {"empty list: Down does nothing", 0, "key Down\n", 0, 1},
@@ -79,6 +77,7 @@ const KeysCase kKeysCases[] = {
     {"PgUp on the first page keeps the row", 100, "key Down\nkey Down\nkey PgUp\n", 0, 3},
     {"PgDn highlights the first row", 100, "key Down\nkey Down\nkey PgDn\n", 10, 1},
     {"PgUp highlights the first row", 100, "key PgDn\nkey PgDn\nkey Down\nkey PgUp\n", 10, 1},
+    {"PgUp from page 2 shows page 1", 100, "key PgDn\nkey Down\nkey PgUp\n", 0, 1},
     {"PgDn with nothing loaded still pages", 0, "key PgDn\nkey PgDn\n", 20, 1},
     {"PgDn stops at entries 91 to 100", 100, Repeat("key PgDn\n", 9) + "key Down\nkey Down\nkey PgDn\n", 90, 3},
     {"Down reaches entry 100", 100, Repeat("key PgDn\n", 9) + Repeat("key Down\n", 11), 90, 10},
@@ -183,10 +182,6 @@ struct FrameCase {
   const char* what;
   int top, left, bottom, right;
 };
-void PrintTo(const FrameCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
 const FrameCase kFrames[] = {{"player registry", 40, 125, 330, 500},
                              {"mail-system chooser", 30, 45, 260, 585}};
 

@@ -30,6 +30,8 @@
 
 namespace {
 
+using test_support::PrintTo;
+
 using mail_records::ConfigRecord;
 using mail_records::Joined;
 using mail_records::Padded;
@@ -126,10 +128,6 @@ struct FileCase {
   std::string result;
   std::string after;
 };
-void PrintTo(const FileCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
 const std::string kOthers = mail_records::FaceRecord("BOB", "CAT");
 const std::string kTail = "CAT     SOMETHING ELSE";  // bytes after position 26 of a record
 
@@ -148,6 +146,8 @@ const FileCase kFileCases[] = {
      "key Down\nkey D\nkey Enter\n", Padded("ANN", 25), Joined({kOthers, Gone("OLD"), In("ANN"), Gone("BOB")})},
     {"delete on a blank row does nothing", In("ANN"), "key PgDn\nkey D\nkey Enter\n", kBlankName, In("ANN")},
     {"delete with an empty registry does nothing", "", "key D\nkey Enter\n", kBlankName, ""},
+    {"delete on a record in use whose name is blank does nothing", Joined({In("ANN"), In(""), In("CARL")}),
+     "key Down\nkey D\nkey Enter\n", kBlankName, Joined({In("ANN"), In(""), In("CARL")})},
     {"delete a partial last record writes it whole", In("ANN") + Padded("RNBOB", 50),
      "key Down\nkey D\nkey Enter\n", Padded("ANN", 25), Joined({In("ANN"), Gone("BOB")})},
     // Edit.
@@ -276,10 +276,6 @@ struct FieldCase {
   std::string text;  // the field's 25 cells while the editor waits, its cursor block first
   int top_number;    // the number shown on page row 1
 };
-void PrintTo(const FieldCase& c, std::ostream* out) {
-  *out << c.what;
-}
-
 const std::string kBlock(1, static_cast<char>(219));
 
 // clang-format off

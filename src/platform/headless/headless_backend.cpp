@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include "platform/dos_errors.h"
@@ -61,11 +62,15 @@ class HeadlessBackend final : public Backend {
   HeadlessBackend(KeyScript script, const std::optional<ClockReading>& start_clock)
       : script_(std::move(script)), clock_(start_clock ? *start_clock : LocalClockNow()) {}
 
-  void Present(const Page& page) override { presented_ = page; }
+  void Present(const Page& page) override {
+    if (!presented_) presented_ = std::make_unique<Page>();
+    *presented_ = page;
+  }
 
   Input PollInput(KeyWait wait) override {
-    return script_.Poll(wait == KeyWait::kUntilKey,
-                        [this](const std::string& path) { WritePagePng(path, presented_); });
+    return script_.Poll(wait == KeyWait::kUntilKey, [this](const std::string& path) {
+      WritePagePng(path, presented_ ? *presented_ : Page{});
+    });
   }
 
   void QueueSound(const std::vector<Note>&, bool) override {}
@@ -78,7 +83,9 @@ class HeadlessBackend final : public Backend {
  private:
   KeyScript script_;
   VirtualClock clock_;
-  Page presented_{};
+  // What the window would show; made at the first present (until then it shows black), so a
+  // run that never waits with a picture, as a fuzz input's, allocates no page for it.
+  std::unique_ptr<Page> presented_;
 };
 
 bool IsDigitAt(std::string_view text, std::size_t from, std::size_t count) {

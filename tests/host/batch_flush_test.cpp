@@ -1,0 +1,139 @@
+// A batch of outgoing turns reaches the disk before it is committed: every file written into the
+// hidden batch directory, and that directory, are flushed before the rename that commits it, and
+// the outbox after it. Seen in a trace of drex-host's own system calls (strace), so a power
+// loss at any moment finds either no batch or a whole one.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host_test_support.h"
+#include "support/host_world.h"
+#include "support/run_game.h"
+#include "support/temp_drive.h"
+
+namespace drex_host {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::HostWorld;
+
+// One traced call, in the order strace saw it: its name and the paths it names (a descriptor's
+// path as `strace -y` gives it in <...>).
+struct Call {
+  std::string name;
+  std::vector<std::string> paths;
+};
+
+std::vector<Call> ReadTrace(const std::string& log) {
+  static const std::regex call(R"(^(?:\[pid +)?[0-9]+\]? +(\w+)\((.*)$)");
+  static const std::regex quoted(R"re("((?:[^"\\]|\\.)*)")re");
+  static const std::regex described(R"(<([^<>]*)>)");
+  std::vector<Call> calls;
+  std::istringstream lines(log);
+  std::string line;
+  std::smatch match;
+  while (std::getline(lines, line)) {
+    if (!std::regex_match(line, match, call)) continue;
+    Call traced{match[1], {}};
+    const std::string args = match[2];
+    // A failed call did nothing.
+    if (args.find(") = -1") != std::string::npos) continue;
+    const std::regex& form =
+        traced.name == "fsync" || traced.name == "fdatasync" ? described : quoted;
+    for (std::sregex_iterator it(args.begin(), args.end(), form), end; it != end; ++it) {
+      traced.paths.push_back((*it)[1]);
+    }
+    calls.push_back(traced);
+  }
+  return calls;
+}
+
+TEST(BatchFlushTest, EveryFileOfABatchIsFlushedBeforeItsRename) {
+  HostWorld world;
+  ASSERT_EQ(world.Init("ANN").status, 0);
+  ASSERT_EQ(world.Init("BOB").status, 0);
+  ASSERT_EQ(world
+                .Host({"config", world.Dir("ANN").string(), "--add-player", "BOB",
+                       "--add-mail-system", "E,MYBBS,QWK,001"})
+                .status,
+            0);
+
+  const fs::path trace = world.root() / "trace.log";
+  const std::vector<std::string> command = {
+      "/usr/bin/strace",
+      "-f",
+      "-y",
+      "-qq",
+      "-o",
+      trace.string(),
+      "-e",
+      "trace=openat,open,creat,fsync,fdatasync,rename,renameat,renameat2",
+      test_support::HostBinary().string(),
+      "new",
+      world.Dir("ANN").string(),
+      "--keys",
+      world.KeyFile(host_test::kNewGameOfTwo).string(),
+      "--clock",
+      test_support::kHostClock};
+  test_support::RunLimits limits;
+  limits.timeout_seconds = 280;
+  // The leak checker of a sanitizer build cannot run under ptrace; every other run of the host
+  // has it.
+  const auto run = test_support::RunCommand(command,
+                                            {{"PATH", "/usr/bin:/bin"},
+                                             {"HOME", (world.root() / "home").string()},
+                                             {"ASAN_OPTIONS", "detect_leaks=0"}},
+                                            world.root(), limits);
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  ASSERT_EQ(HostWorld::MessagesIn(world.Inbox("BOB"), "new").size(), 1u);
+
+  const std::string outbox = fs::weakly_canonical(world.Dir("ANN") / "outbox").string();
+  const std::vector<Call> calls = ReadTrace(test_support::ReadWholeFile(trace));
+  std::set<std::string> flushed;
+  std::map<std::string, std::set<std::string>> written;  // batch directory -> its files
+  int commits = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const Call& call = calls[i];
+    if (call.name == "fsync" || call.name == "fdatasync") {
+      for (const std::string& path : call.paths) flushed.insert(path);
+      continue;
+    }
+    if (call.name.starts_with("open") || call.name == "creat") {
+      // A file made inside a hidden batch directory of the outbox.
+      if (!call.paths.empty() && call.paths[0].starts_with(outbox + "/.")) {
+        const fs::path batch = fs::path(call.paths[0]).parent_path();
+        if (batch.parent_path() == outbox) written[batch.string()].insert(call.paths[0]);
+      }
+      continue;
+    }
+    // A rename of a hidden batch directory into the outbox commits it.
+    if (call.paths.size() < 2 || !call.paths[0].starts_with(outbox + "/.")) continue;
+    if (fs::path(call.paths[0]).parent_path() != outbox) continue;
+    ++commits;
+    const std::string& batch = call.paths[0];
+    SCOPED_TRACE(batch);
+    EXPECT_FALSE(written[batch].empty()) << "no file written into the batch";
+    for (const std::string& file : written[batch]) {
+      EXPECT_TRUE(flushed.count(file)) << file << " not flushed before the rename";
+    }
+    EXPECT_TRUE(flushed.count(batch)) << "the batch directory not flushed before the rename";
+    bool outbox_flushed = false;
+    for (std::size_t k = i + 1; k < calls.size() && !outbox_flushed; ++k) {
+      outbox_flushed =
+          calls[k].name == "fsync" && !calls[k].paths.empty() && calls[k].paths[0] == outbox;
+    }
+    EXPECT_TRUE(outbox_flushed) << "the outbox not flushed after the rename";
+  }
+  EXPECT_EQ(commits, 1);
+}
+
+}  // namespace
+}  // namespace drex_host
