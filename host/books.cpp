@@ -79,7 +79,13 @@ std::optional<BookEntry> Books::Find(std::string_view message_id) const {
         }
       }
     } else if (key == "game") {
-      entry.game = value;
+      entry.game.ident = value;
+    } else if (key == "game-date") {
+      entry.game.date = BytesOfHex(value).value_or("");
+    } else if (key == "game-player") {
+      if (std::optional<std::string> player = BytesOfHex(value)) {
+        entry.game.players.push_back(std::move(*player));
+      }
     } else if (key == "move") {
       entry.move = std::atoi(value.c_str());
     } else if (key == "player") {
@@ -107,7 +113,12 @@ void Books::Write(const BookEntry& entry) const {
   for (const auto& [state, name] : kStateNames) {
     if (state == entry.state) text += "state " + std::string(name) + "\n";
   }
-  if (!entry.game.empty()) text += "game " + OneLine(entry.game) + "\n";
+  if (!entry.game.ident.empty()) {
+    text += "game " + OneLine(entry.game.ident) + "\n";
+    text += "game-date " + HexOf(entry.game.date) + "\n";
+    for (const std::string& player : entry.game.players)
+      text += "game-player " + HexOf(player) + "\n";
+  }
   text += "move " + std::to_string(entry.move) + "\n";
   if (!entry.player.empty()) text += "player " + HexOf(entry.player) + "\n";
   if (!entry.address.empty()) text += "address " + OneLine(entry.address) + "\n";

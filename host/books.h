@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/game_identity.h"
+
 // The host's own books: what it did with each turn, by Message-ID, in DIR/books/ beside the
 // history. The mailbox belongs to the player and his mail client, whose flags and file names say
 // nothing to the host: a turn read, flagged or moved in a mail client still waits until the
@@ -15,6 +17,9 @@
 //   message-id dropline.1a2b3c4d5e6f7081.1797832685@example.org
 //   state answered
 //   game 14.03.07.88412
+//   game-date 32312d31322d3236      (the game's date and players, each in hex: GameIdentity)
+//   game-player 414e4e
+//   game-player 424f42
 //   move 3
 //   player 424f42                   (the player's name in hex: the sender, or the addressee)
 //   address bob@example.org         (a turn sent: where it went)
@@ -34,7 +39,7 @@ enum class BookState {
 struct BookEntry {
   std::string messageId;
   BookState state = BookState::kRefused;
-  std::string game;
+  GameIdentity game;  // an entry of an older host has the identifier only
   int move = 0;
   std::string player;
   std::string address;

@@ -45,21 +45,43 @@ bool History::HasReceived(const TurnMessage& turn) const {
   return fs::exists(FileFor(Direction::kReceived, turn), error);
 }
 
-std::vector<std::string> History::Games() const {
-  std::vector<std::string> games;
+std::vector<GameHistory> History::Games() const {
+  std::vector<std::string> idents;
   std::error_code error;
   for (fs::directory_iterator it(root_, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
-    if (IsValidGameIdent(name) && it->is_directory(error)) games.push_back(name);
+    if (IsValidGameIdent(name) && it->is_directory(error)) idents.push_back(name);
   }
-  std::sort(games.begin(), games.end());
+  std::vector<GameHistory> games;
+  for (const std::string& ident : idents) {
+    for (HistoryEntry& entry : EntriesOf(ident)) {
+      const auto game = std::find_if(games.begin(), games.end(),
+                                     [&](const GameHistory& g) { return g.game == entry.game; });
+      if (game != games.end()) {
+        game->entries.push_back(std::move(entry));
+      } else {
+        GameIdentity identity = entry.game;
+        games.push_back({std::move(identity), {std::move(entry)}});
+      }
+    }
+  }
+  std::stable_sort(games.begin(), games.end(), [](const GameHistory& a, const GameHistory& b) {
+    return ListedBefore(a.game, b.game);
+  });
   return games;
 }
 
-std::vector<HistoryEntry> History::Entries(std::string_view game) const {
+std::vector<HistoryEntry> History::Entries(const GameIdentity& game) const {
+  if (!IsValidGameIdent(game.ident)) return {};
+  std::vector<HistoryEntry> entries = EntriesOf(game.ident);
+  std::erase_if(entries, [&](const HistoryEntry& entry) { return entry.game != game; });
+  return entries;
+}
+
+std::vector<HistoryEntry> History::EntriesOf(std::string_view ident) const {
   std::vector<fs::path> files;
   std::error_code error;
-  for (fs::directory_iterator it(root_ / std::string(game), error), end; !error && it != end;
+  for (fs::directory_iterator it(root_ / std::string(ident), error), end; !error && it != end;
        it.increment(error)) {
     if (it->path().extension() == ".eml") files.push_back(it->path());
   }
@@ -69,13 +91,15 @@ std::vector<HistoryEntry> History::Entries(std::string_view game) const {
   for (const fs::path& file : files) {
     const std::string bytes = ReadExistingFile(file, kTurnMessageLimitBytes);
     ParsedTurn parsed = ParseTurnMessage(bytes);
-    if (!parsed.turn) continue;
+    // Each entry's game is of this folder's identifier, so Games and Entries agree.
+    if (!parsed.turn || parsed.turn->gameIdent != ident) continue;
     HistoryEntry entry;
     entry.direction = file.filename().string().find("-received-") != std::string::npos
                           ? Direction::kReceived
                           : Direction::kSent;
     entry.file = file;
     entry.turn = std::move(*parsed.turn);
+    entry.game = GameIdentityOf(entry.turn);
     entries.push_back(std::move(entry));
   }
   return entries;

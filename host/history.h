@@ -5,12 +5,15 @@
 #include <string_view>
 #include <vector>
 
+#include "host/game_identity.h"
 #include "host/mail_message.h"
 
 // Every turn an installation sent and received, per game: history/<game identifier>/ holds
 // one message file per turn, "<move>-sent-<id>.eml" or "<move>-received-<id>.eml", where <id>
 // is drawn from the Message-ID. Each is written whole, and once: writing it again does
-// nothing, so a step repeated after a kill leaves one copy.
+// nothing, so a step repeated after a kill leaves one copy. Games that share an identifier
+// share its folder; each file's text says which of them it belongs to (GameIdentityOf), so a
+// folder an older host filled with two games is read as two.
 namespace drex_host {
 
 enum class Direction { kSent, kReceived };
@@ -19,6 +22,13 @@ struct HistoryEntry {
   Direction direction = Direction::kSent;
   std::filesystem::path file;
   TurnMessage turn;
+  GameIdentity game;  // GameIdentityOf(turn)
+};
+
+// One game and its entries, by move, a received turn before the turns sent after it.
+struct GameHistory {
+  GameIdentity game;
+  std::vector<HistoryEntry> entries;
 };
 
 class History {
@@ -30,14 +40,17 @@ class History {
                                std::string_view bytes) const;
   // This Message-ID was received before in this game.
   bool HasReceived(const TurnMessage& turn) const;
-  // The game identifiers, in order.
-  std::vector<std::string> Games() const;
-  // The entries of one game by move, a received turn before the turns sent after it.
-  std::vector<HistoryEntry> Entries(std::string_view game) const;
+  // Every game kept, in the order ListedBefore gives.
+  std::vector<GameHistory> Games() const;
+  // The entries of one game by move, a received turn before the turns sent after it; none of
+  // another game of the same identifier.
+  std::vector<HistoryEntry> Entries(const GameIdentity& game) const;
   const std::filesystem::path& root() const { return root_; }
 
  private:
   std::filesystem::path FileFor(Direction direction, const TurnMessage& turn) const;
+  // Every entry in the folder of one identifier, whatever game of it.
+  std::vector<HistoryEntry> EntriesOf(std::string_view ident) const;
   std::filesystem::path root_;
 };
 

@@ -163,7 +163,7 @@ void FinishAnswered(const Installation& installation, const fs::path& batch) {
     BookEntry entry;
     entry.messageId = parsed.turn->messageId;
     entry.state = BookState::kAnswered;
-    entry.game = parsed.turn->gameIdent;
+    entry.game = GameIdentityOf(*parsed.turn);
     entry.move = parsed.turn->move;
     entry.player = parsed.turn->player;
     Books(installation.books()).Write(entry);
@@ -227,7 +227,7 @@ std::string DeliverTurn(const Installation& installation, const fs::path& file) 
   BookEntry entry;
   entry.messageId = turn.messageId;
   entry.state = BookState::kSent;
-  entry.game = turn.gameIdent;
+  entry.game = GameIdentityOf(turn);
   entry.move = turn.move;
   entry.player = *to;
   entry.address = *address;
@@ -326,10 +326,14 @@ DeliveryReport FlushOutbox(const Installation& installation) {
 
 std::vector<std::string> ResendTurns(const Installation& installation, std::string_view game,
                                      int move, const std::set<std::string>& bounced) {
-  if (!IsValidGameIdent(game)) throw HostError("Not a game identifier: " + std::string(game));
+  std::vector<GameHistory> kept = History(installation.history()).Games();
+  std::vector<GameIdentity> games;
+  for (const GameHistory& history : kept) games.push_back(history.game);
+  const FoundGame found = FindGameNamed(game, games, installation.root().string());
+  if (found.game == nullptr) throw HostError(found.error);
   const Books books(installation.books());
   std::vector<HistoryEntry> sent;
-  for (HistoryEntry& entry : History(installation.history()).Entries(game)) {
+  for (HistoryEntry& entry : kept[static_cast<std::size_t>(found.game - games.data())].entries) {
     if (entry.direction == Direction::kSent) sent.push_back(std::move(entry));
   }
   if (move == 0) {

@@ -53,10 +53,10 @@ struct DeliveryReport {
 DeliveryReport FlushOutbox(const Installation& installation);
 
 // Sends again, under new Message-IDs, the turns this installation sent for a move of a game
-// (the last it sent, when `move` is 0): those of that move whose Message-IDs are in `bounced`,
-// or all of them when none is. Each goes to its player's address as the settings give it now,
-// with the same text, and the books mark the old one resent. The lines for a person, one per
-// turn sent again.
+// (`game` is its name as status gives it, GameName; the last move it sent, when `move` is 0): those
+// of that move whose Message-IDs are in `bounced`, or all of them when none is. Each goes to its
+// player's address as the settings give it now, with the same text, and the books mark the old one
+// resent. The lines for a person, one per turn sent again.
 std::vector<std::string> ResendTurns(const Installation& installation, std::string_view game,
                                      int move, const std::set<std::string>& bounced);
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "host/history.h"
 #include "host/host_error.h"
 #include "host/host_files.h"
 #include "host/inbox_watch.h"
@@ -95,7 +96,13 @@ int PlayWholeGame(const PlayOptions& options, std::ostream& out) {
       StartNewGame(seats[0].installation, NextRun(seats[0], options.game), options.text);
   out << seats[0].installation.LocalUser() << ": " << started.summary << std::endl;
   if (started.outcome != TurnOutcome::kSent) return 3;
-  const std::string game = started.gameIdent;
+  const GameIdentity game = started.game;
+  // As status names it: with its key when another game of the starter's has its identifier.
+  std::vector<GameIdentity> known;
+  for (const GameHistory& kept : History(seats[0].installation.history()).Games()) {
+    known.push_back(kept.game);
+  }
+  const std::string name = GameName(game, known);
   // Who sent the result, and who has seen it since.
   std::optional<std::size_t> result_from;
   if (started.sentKind == TurnKind::kResult) result_from = 0;
@@ -112,7 +119,7 @@ int PlayWholeGame(const PlayOptions& options, std::ostream& out) {
       const InboxScan scan = ScanInbox(seat.installation, Booking::kLookOnly);
       const bool turn_of_game =
           std::any_of(scan.waiting.begin(), scan.waiting.end(),
-                      [&](const WaitingTurn& w) { return w.turn.gameIdent == game; });
+                      [&](const WaitingTurn& w) { return GameIdentityOf(w.turn) == game; });
       if (!turn_of_game) continue;
       if (++runs > options.runLimit) {
         throw HostError("The game went on for more than " + std::to_string(options.runLimit) +
@@ -134,22 +141,22 @@ int PlayWholeGame(const PlayOptions& options, std::ostream& out) {
     const bool everyone_saw = result_from && result_seen.size() + 1 >= seats.size() &&
                               result_seen.count(*result_from) == 0;
     if (everyone_saw || !in_transit) break;
-    out << "waiting up to " << options.waitSeconds << " s for a turn of the game " << game
+    out << "waiting up to " << options.waitSeconds << " s for a turn of the game " << name
         << " to arrive" << std::endl;
     if (!watch.Wait(std::chrono::seconds(options.waitSeconds))) {
-      out << "No turn of the game " << game << " arrived in " << options.waitSeconds << " s\n";
+      out << "No turn of the game " << name << " arrived in " << options.waitSeconds << " s\n";
       break;
     }
   }
   if (!result_from) {
-    out << "No turn waits anywhere, and the game " << game << " has no result\n";
+    out << "No turn waits anywhere, and the game " << name << " has no result\n";
     return 1;
   }
   if (in_transit && (result_seen.size() + 1 < seats.size() || result_seen.count(*result_from))) {
-    out << "The result of the game " << game << " did not reach every player\n";
+    out << "The result of the game " << name << " did not reach every player\n";
     return 1;
   }
-  out << "The result of the game " << game << " was shown to every player\n";
+  out << "The result of the game " << name << " was shown to every player\n";
   return 0;
 }
 

@@ -37,12 +37,15 @@ std::string DescribeStatus(const Installation& installation) {
                      installation.settings().address + ">, inbox " +
                      installation.settings().inbox.string() + "\n";
 
-  const History history(installation.history());
-  const std::vector<std::string> games = history.Games();
+  const std::vector<GameHistory> games = History(installation.history()).Games();
+  const InboxScan scan = ScanInbox(installation, Booking::kLookOnly);
+  // Each game by its name among every game here, those only waiting in the inbox too.
+  std::vector<GameIdentity> known;
+  for (const GameHistory& game : games) known.push_back(game.game);
+  for (const WaitingTurn& turn : scan.waiting) known.push_back(GameIdentityOf(turn.turn));
+
   if (games.empty()) text += "no games yet\n";
-  for (const std::string& game : games) {
-    const std::vector<HistoryEntry> entries = history.Entries(game);
-    if (entries.empty()) continue;
+  for (const auto& [game, entries] : games) {
     // A result ends the game, though it carries the move count of the move before it.
     const TurnMessage* result = nullptr;
     for (const HistoryEntry& entry : entries) {
@@ -54,8 +57,8 @@ std::string DescribeStatus(const Installation& installation) {
     for (const std::string& player : summary.players) {
       players += (players.empty() ? "" : ", ") + platform::ShownInMessage(player);
     }
-    text += "game " + game + " started " + platform::ShownInMessage(summary.date) + ", players " +
-            players + ", " + std::to_string(entries.size()) + " turns kept: ";
+    text += "game " + GameName(game, known) + " started " + platform::ShownInMessage(summary.date) +
+            ", players " + players + ", " + std::to_string(entries.size()) + " turns kept: ";
     if (last.kind == TurnKind::kResult) {
       text += ResultSentence(platform::ShownInMessage(last.player), last.move, summary.pieceCount);
     } else {
@@ -66,13 +69,13 @@ std::string DescribeStatus(const Installation& installation) {
     text += "\n";
   }
 
-  const InboxScan scan = ScanInbox(installation, Booking::kLookOnly);
   if (scan.waiting.empty()) text += "no turn waits in the inbox\n";
   const HostSettings& settings = installation.settings();
   for (const WaitingTurn& turn : scan.waiting) {
     text += "waiting: " + platform::ShownInMessage(turn.message.path.filename().string()) +
-            ": game " + turn.turn.gameIdent + " move " + std::to_string(turn.turn.move) + " from " +
-            platform::ShownInMessage(turn.turn.player) + " (" + WhatItAsks(turn.turn.kind) + ")\n";
+            ": game " + GameName(GameIdentityOf(turn.turn), known) + " move " +
+            std::to_string(turn.turn.move) + " from " + platform::ShownInMessage(turn.turn.player) +
+            " (" + WhatItAsks(turn.turn.kind) + ")\n";
     for (const RosterEntry& entry : turn.turn.roster) {
       if (entry.name != local && !AddressOfPlayer(settings, entry.name)) {
         text += "  its roster gives the address of " + platform::ShownInMessage(entry.name) +
@@ -93,9 +96,13 @@ std::string DescribeStatus(const Installation& installation) {
     } else if (turn.sent.state == BookState::kResent) {
       text += what + " bounced and was sent again: " + reason + "\n";
     } else {
-      text += what + " bounced: " + reason + "\n" + "  game " + turn.sent.game +
+      // A book of an older host knows the game by its identifier only; resend then asks for
+      // the name should another game share it.
+      const std::string game =
+          turn.sent.game.players.empty() ? turn.sent.game.ident : GameName(turn.sent.game, known);
+      text += what + " bounced: " + reason + "\n" + "  game " + game +
               ": once the address is right, drex-host resend " + installation.root().string() +
-              " " + turn.sent.game + " " + std::to_string(turn.sent.move) + " sends it again\n";
+              " " + game + " " + std::to_string(turn.sent.move) + " sends it again\n";
     }
   }
   if (!scan.others.empty()) {

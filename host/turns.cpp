@@ -251,7 +251,7 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
       entry.digest = digest;
       entry.reason = refusal;
       if (reading.parsed.turn) {
-        entry.game = reading.parsed.turn->gameIdent;
+        entry.game = GameIdentityOf(*reading.parsed.turn);
         entry.move = reading.parsed.turn->move;
         entry.player = reading.parsed.turn->player;
       }
@@ -283,7 +283,7 @@ TurnResult StartNewGame(const Installation& installation, const GameRunOptions& 
     return result;
   }
   std::vector<OutgoingTurn> turns = TurnsOf(installation, *record, local, result.summary);
-  result.gameIdent = turns.empty() ? "" : turns.front().message.gameIdent;
+  if (!turns.empty()) result.game = GameIdentityOf(turns.front().message);
   result.sentKind = TurnKindSentFor(record->Get(kOutKind));
   CommitAndDeliver(installation, turns, std::nullopt);
   result.outcome = TurnOutcome::kSent;
@@ -291,14 +291,15 @@ TurnResult StartNewGame(const Installation& installation, const GameRunOptions& 
 }
 
 TurnResult TakeWaitingTurn(Installation& installation, const GameRunOptions& options,
-                           std::vector<std::string>& notices, std::string_view only_game) {
+                           std::vector<std::string>& notices,
+                           const std::optional<GameIdentity>& only_game) {
   const std::string local = LocalUserOf(installation);
   InboxScan scan = ScanInbox(installation, Booking::kBook);
   notices.insert(notices.end(), scan.notices.begin(), scan.notices.end());
   std::vector<WaitingTurn>& waiting = scan.waiting;
-  if (!only_game.empty()) {
+  if (only_game) {
     std::erase_if(waiting,
-                  [&](const WaitingTurn& turn) { return turn.turn.gameIdent != only_game; });
+                  [&](const WaitingTurn& turn) { return GameIdentityOf(turn.turn) != *only_game; });
   }
   TurnResult result;
   if (waiting.empty()) {
@@ -306,7 +307,7 @@ TurnResult TakeWaitingTurn(Installation& installation, const GameRunOptions& opt
     return result;
   }
   const WaitingTurn& taken = waiting.front();
-  result.gameIdent = taken.turn.gameIdent;
+  result.game = GameIdentityOf(taken.turn);
   result.learned = LearnRoster(installation, taken.turn, local);
   const std::string what = "game " + taken.turn.gameIdent + " move " +
                            std::to_string(taken.turn.move) + " from " +
@@ -337,7 +338,7 @@ TurnResult TakeWaitingTurn(Installation& installation, const GameRunOptions& opt
       BookEntry entry;
       entry.messageId = taken.turn.messageId;
       entry.state = BookState::kShown;
-      entry.game = taken.turn.gameIdent;
+      entry.game = GameIdentityOf(taken.turn);
       entry.move = taken.turn.move;
       entry.player = taken.turn.player;
       Books(installation.books()).Write(entry);

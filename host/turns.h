@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/game_identity.h"
 #include "host/game_runner.h"
 #include "host/installation.h"
 #include "host/mail_message.h"
@@ -25,7 +26,7 @@ struct TurnResult {
   TurnOutcome outcome = TurnOutcome::kNoTurn;
   std::string summary;                // one line for a person
   std::vector<std::string> learned;   // addresses learned from the turn's roster, a line each
-  std::string gameIdent;              // the game the run was about, when known
+  GameIdentity game;                  // the game the run was about, when known
   std::optional<TurnKind> sentKind;   // play or result, as the outgoing record sent it
   std::optional<TurnKind> shownKind;  // a move or a result the game showed
 };
@@ -68,6 +69,7 @@ TurnResult StartNewGame(const Installation& installation, const GameRunOptions& 
 // roster gives that this installation does not have, writes it as the incoming record and runs
 // the game. A run with no key script needs a display: without one it is a HostError.
 TurnResult TakeWaitingTurn(Installation& installation, const GameRunOptions& options,
-                           std::vector<std::string>& notices, std::string_view only_game = {});
+                           std::vector<std::string>& notices,
+                           const std::optional<GameIdentity>& only_game = std::nullopt);
 
 }  // namespace drex_host
