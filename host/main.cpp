@@ -48,10 +48,13 @@ Commands:
       Deliver what the outbox still holds (a turn without an address, a failed sendmail).
   resend DIR GAME [MOVE]
       Send again the turns of a move (the last this installation sent) that bounced, or all
-      of that move's when none did, to the addresses the settings give now.
+      of that move's when none did, to the addresses the settings give now. GAME is the
+      game's name as status shows it.
   status DIR
       The games, whose move each is, the turns that wait, the messages refused and why, the
-      turns that bounced and what waits to go out.
+      turns that bounced and what waits to go out. A game is named by its identifier; when
+      games started at the same time of day on other days share it, by the identifier, "-"
+      and a key of eight hex digits (14.03.07.88412-1a2b3c4d).
   play DIR DIR [DIR [DIR]] [--keys FILE]... [--text TEXT] [--wait SECONDS]
       A whole game among the installations on this screen: the first starts it, then each
       takes its turns until the result was shown to all. With one --keys FILE per

@@ -333,7 +333,9 @@ std::vector<std::string> ResendTurns(const Installation& installation, std::stri
   if (found.game == nullptr) throw HostError(found.error);
   const Books books(installation.books());
   std::vector<HistoryEntry> sent;
-  for (HistoryEntry& entry : kept[static_cast<std::size_t>(found.game - games.data())].entries) {
+  // games[i] is kept[i].game.
+  const auto index = static_cast<std::size_t>(found.game - games.data());
+  for (HistoryEntry& entry : kept[index].entries) {
     if (entry.direction == Direction::kSent) sent.push_back(std::move(entry));
   }
   if (move == 0) {

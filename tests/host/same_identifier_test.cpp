@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game_model.h"
+#include "host/history.h"
 #include "support/host_world.h"
 #include "support/run_game.h"
 #include "support/temp_drive.h"
@@ -165,6 +166,30 @@ TEST_F(SameIdentifier, GamesOnThreeDaysStayApart) {
                 "game " + names[2] + " started 23-12-26, players ANN, BOB, 7 turns kept: " + over +
                 "waiting: " + waiting[0].filename().string() + ": game " + names[1] +
                 " move 3 from ANN (your move)\n");
+
+  // Each history, game by game: its date, then each turn kept by move, direction and kind (a
+  // result carries the move count of the move before it and sorts with it).
+  const auto kept = [](const fs::path& dir) {
+    std::vector<std::string> lines;
+    for (const drex_host::GameHistory& game : drex_host::History(dir / "history").Games()) {
+      std::string line = game.game.date + ":";
+      for (const drex_host::HistoryEntry& entry : game.entries) {
+        line += " " + std::to_string(entry.turn.move) +
+                (entry.direction == drex_host::Direction::kSent ? "s" : "r") +
+                drex_host::HeaderLetterOf(entry.turn.kind);
+      }
+      lines.push_back(line);
+    }
+    return lines;
+  };
+  const std::string ann_whole = "1sP 2rP 3sP 4rP 5sP 6rP 6sR";
+  EXPECT_EQ(kept(world_.Dir("ANN")),
+            (std::vector<std::string>{"21-12-26: " + ann_whole, "22-12-26: 1sP 2rP 3sP",
+                                      "23-12-26: " + ann_whole}));
+  const std::string bob_whole = "1rP 2sP 3rP 4sP 5rP 6rR 6sP";
+  EXPECT_EQ(kept(world_.Dir("BOB")),
+            (std::vector<std::string>{"21-12-26: " + bob_whole, "22-12-26: 1rP 2sP",
+                                      "23-12-26: " + bob_whole}));
 
   // resend with the bare identifier names no one game; with the name status gives, only that
   // game's turn goes again.
