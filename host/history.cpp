@@ -78,6 +78,14 @@ std::vector<HistoryEntry> History::Entries(const GameIdentity& game) const {
   return entries;
 }
 
+std::optional<GameIdentity> History::GameOfFile(const fs::path& file) const {
+  const std::optional<std::string> bytes = ReadFileIfPresent(root_ / file, kTurnMessageLimitBytes);
+  if (!bytes) return std::nullopt;
+  const ParsedTurn parsed = ParseTurnMessage(*bytes);
+  if (!parsed.turn) return std::nullopt;
+  return GameIdentityOf(*parsed.turn);
+}
+
 std::vector<HistoryEntry> History::EntriesOf(std::string_view ident) const {
   std::vector<fs::path> files;
   std::error_code error;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,10 @@ class History {
   // The entries of one game by move, a received turn before the turns sent after it; none of
   // another game of the same identifier.
   std::vector<HistoryEntry> Entries(const GameIdentity& game) const;
+  // The game of the turn kept in `file` (relative to the history, as the books name it), or
+  // nothing when the file is gone or holds no turn: what a book of an older host, which knew a
+  // game by its identifier only, is read with.
+  std::optional<GameIdentity> GameOfFile(const std::filesystem::path& file) const;
   const std::filesystem::path& root() const { return root_; }
 
  private:

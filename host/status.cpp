@@ -1,5 +1,6 @@
 #include "host/status.h"
 
+#include <optional>
 #include <vector>
 
 #include "host/game_text.h"
@@ -96,10 +97,15 @@ std::string DescribeStatus(const Installation& installation) {
     } else if (turn.sent.state == BookState::kResent) {
       text += what + " bounced and was sent again: " + reason + "\n";
     } else {
-      // A book of an older host knows the game by its identifier only; resend then asks for
-      // the name should another game share it.
-      const std::string game =
-          turn.sent.game.players.empty() ? turn.sent.game.ident : GameName(turn.sent.game, known);
+      // A book of an older host knows the game by its identifier only; the turn it kept in
+      // the history tells the rest.
+      std::optional<GameIdentity> sent_game = turn.sent.game;
+      if (turn.sent.game.players.empty() && !turn.sent.history.empty()) {
+        sent_game = History(installation.history()).GameOfFile(turn.sent.history);
+      }
+      const std::string game = sent_game && sent_game->ident == turn.sent.game.ident
+                                   ? GameName(*sent_game, known)
+                                   : turn.sent.game.ident;
       text += what + " bounced: " + reason + "\n" + "  game " + game +
               ": once the address is right, drex-host resend " + installation.root().string() +
               " " + game + " " + std::to_string(turn.sent.move) + " sends it again\n";

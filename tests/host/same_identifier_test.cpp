@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game_model.h"
+#include "host/books.h"
 #include "host/history.h"
 #include "support/host_world.h"
 #include "support/run_game.h"
@@ -25,6 +26,7 @@ using game_model::MailGame;
 using game_model::Move;
 using test_support::HostWorld;
 using test_support::ReadWholeFile;
+using test_support::WriteWholeFile;
 
 // The same time of day on three days: the same identifier each time.
 constexpr const char* kDayOne = "2026-12-21 14:03:07";
@@ -190,6 +192,40 @@ TEST_F(SameIdentifier, GamesOnThreeDaysStayApart) {
   EXPECT_EQ(kept(world_.Dir("BOB")),
             (std::vector<std::string>{"21-12-26: " + bob_whole, "22-12-26: 1rP 2sP",
                                       "23-12-26: " + bob_whole}));
+
+  // A bounce of ANN's turn of move 3 names its game, by the books as this host writes them and
+  // as an older host wrote them, with the identifier only (the turn in the history tells the
+  // rest).
+  std::string id = HeaderValue(waiting_turn, "Message-ID");
+  id = id.substr(1, id.size() - 2);
+  WriteWholeFile(world_.Inbox("ANN") / "new" / "1.bounce",
+                 "From: MAILER-DAEMON@localhost (Mail Delivery System)\r\n"
+                 "To: ann@localhost\r\n"
+                 "Subject: Undelivered Mail Returned to Sender\r\n"
+                 "MIME-Version: 1.0\r\n"
+                 "Content-Type: multipart/report; report-type=delivery-status; boundary=\"b1\"\r\n"
+                 "\r\n--b1\r\nContent-Type: message/delivery-status\r\n\r\n"
+                 "Reporting-MTA: dns; localhost\r\n\r\n"
+                 "Final-Recipient: rfc822; bob@localhost\r\nAction: failed\r\nStatus: 5.1.1\r\n"
+                 "Diagnostic-Code: X-Postfix; unknown user\r\n"
+                 "\r\n--b1\r\nContent-Type: text/rfc822-headers\r\n\r\n"
+                 "Message-ID: <" +
+                     id + ">\r\n\r\n--b1--\r\n");
+  const std::string bounced = "turn 3 to BOB bounced: unknown user\n  game " + names[1] +
+                              ": once the address is right, drex-host resend " +
+                              world_.Dir("ANN").string() + " " + names[1] + " 3 sends it again\n";
+  const fs::path book = world_.Dir("ANN") / "books" / drex_host::MessageIdName(id);
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "an older host's book" : "this host's book");
+    if (older) {
+      std::string lines = ReadWholeFile(book);
+      lines = std::regex_replace(lines, std::regex("game-[a-z]+ [0-9a-f]*\n"), "");
+      ASSERT_EQ(lines.find("game-"), std::string::npos);
+      WriteWholeFile(book, lines);
+    }
+    const auto status = Host({"status", world_.Dir("ANN").string()});
+    EXPECT_NE(status.stdout_text.find(bounced), std::string::npos) << status.stdout_text;
+  }
 
   // resend with the bare identifier names no one game; with the name status gives, only that
   // game's turn goes again.
