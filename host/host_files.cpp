@@ -99,22 +99,24 @@ struct FreshFile {
 FreshFile MakeFreshFile(const fs::path& directory, const std::string& name, mode_t mode) {
   constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   FreshFile fresh{directory / ("." + name + ".new"), platform::UniqueFd()};
-  fresh.fd = platform::OpenFile(fresh.path, kFlags, mode);
-  if (!fresh.fd.valid() && errno == EEXIST) {
-    struct stat info {};
-    if (::lstat(fresh.path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        info.st_uid == ::geteuid() && info.st_nlink == 1 && ::unlink(fresh.path.c_str()) == 0) {
-      fresh.fd = platform::OpenFile(fresh.path, kFlags, mode);
-    }
+  const auto open = [&] {
+    fresh.fd = platform::OpenFile(fresh.path, kFlags, mode);
+    return fresh.fd.valid() ? 0 : errno;
+  };
+  int error = open();
+  struct stat info {};
+  if (error == EEXIST && ::lstat(fresh.path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      info.st_uid == ::geteuid() && info.st_nlink == 1 && ::unlink(fresh.path.c_str()) == 0) {
+    error = open();
   }
   std::random_device random;
-  for (int attempt = 0; !fresh.fd.valid() && errno == EEXIST && attempt < 16; ++attempt) {
+  for (int attempt = 0; error == EEXIST && attempt < 16; ++attempt) {
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".%08x%08x.new", random(), random());
     fresh.path = directory / ("." + name + suffix);
-    fresh.fd = platform::OpenFile(fresh.path, kFlags, mode);
+    error = open();
   }
-  if (!fresh.fd.valid()) ThrowFileError("Cannot write", fresh.path, errno);
+  if (error != 0) ThrowFileError("Cannot write", fresh.path, error);
   return fresh;
 }
 

@@ -1,7 +1,6 @@
 #include "host/installation.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -96,19 +95,16 @@ class UnfinishedInit {
   const fs::path& path() const { return path_; }
 
   // Renames the whole installation to `target`, which must be missing or an empty directory:
-  // nothing else is ever replaced (a directory that is not empty cannot be).
+  // rename(2) of a directory replaces nothing else.
   void Place(const fs::path& target) {
     SyncDirectory(path_);
-    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-      int error = errno;
-      struct stat info {};
-      if (error == EEXIST && ::lstat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        error = ::rename(path_.c_str(), target.c_str()) == 0 ? 0 : errno;
+    if (::rename(path_.c_str(), target.c_str()) != 0) {
+      const int error = errno;
+      if (error == ENOTEMPTY || error == EEXIST || error == ENOTDIR) {
+        throw HostError("Neither missing nor an empty directory, so not made an installation: " +
+                        target.string());
       }
-      if (error == ENOTEMPTY || error == EEXIST) {
-        throw HostError("Not empty, so not made an installation: " + target.string());
-      }
-      if (error != 0) ThrowFileError("Cannot make the installation", target, error);
+      ThrowFileError("Cannot make the installation", target, error);
     }
     placed_ = true;
     SyncDirectory(target.parent_path());

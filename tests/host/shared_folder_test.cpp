@@ -185,9 +185,9 @@ TEST_F(SharedFolderTest, ThreeUsersRegisterAndPlayWhateverTheirUmask) {
   const User& ann = user("ANN");
   const User& bob = user("BOB");
   const User& carl = user("CARL");
-  EXPECT_EQ(ReadWholeFile(net() / "players"), "ANN = " + ann.address() + "\nBOB = " +
-                                                  bob.address() + "\nCARL = " + carl.address() +
-                                                  "\n");
+  EXPECT_EQ(
+      ReadWholeFile(net() / "players"),
+      "ANN = " + ann.address() + "\nBOB = " + bob.address() + "\nCARL = " + carl.address() + "\n");
   // Each user's inbox is his entry in the folder: the group may pass through it and drop
   // mail into tmp/ and new/, never list them or take another's message (the sticky bit).
   EXPECT_EQ(MadeOf(net() / "players"), (Made{0640, carl.uid, gid_}));
@@ -246,11 +246,23 @@ TEST_F(SharedFolderTest, AttacksOfAThirdUserLeaveTheOthersFilesAndAreRefused) {
   const User& carl = user("CARL");
   ASSERT_EQ(Init("CARL").status, 0);
 
+  // BOB's address taken before BOB registers: refused, so it stays his.
+  const fs::path squat = carl.home / "as-bob";
+  const CommandRun squatted = Host("CARL", {"init", squat.string(), "--user", "BOBBY", "--email",
+                                            bob.address(), "--network", net().string()});
+  EXPECT_EQ(squatted.status, 1);
+  EXPECT_EQ(squatted.stderr_text, "drex-host: The network folder " + net().string() +
+                                      " belongs to root: an address there names its Unix user, "
+                                      "as " +
+                                      carl.name + "@localhost (--email), not " + bob.address() +
+                                      "\n");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(net() / bob.address())));
+  EXPECT_FALSE(fs::exists(squat));
+
   // A lock that is a link: following it, ANN's host would make a file of CARL's choosing.
   const fs::path planted = ann.home / "planted";
   ASSERT_EQ(As("CARL", {"/bin/rm", (net() / ".lock").string()}).status, 0);
-  ASSERT_EQ(As("CARL", {"/bin/ln", "-s", planted.string(), (net() / ".lock").string()}).status,
-            0);
+  ASSERT_EQ(As("CARL", {"/bin/ln", "-s", planted.string(), (net() / ".lock").string()}).status, 0);
   const CommandRun locked = Init("ANN");
   EXPECT_EQ(locked.status, 1);
   EXPECT_EQ(locked.stderr_text,
