@@ -182,8 +182,10 @@ Installation InitInstallation(const InitOptions& options) {
   if (!IsValidAddress(address)) throw HostError("Not an address this host can use: " + address);
 
   std::error_code error;
-  const fs::path root = fs::absolute(options.dir, error).lexically_normal();
+  fs::path root = fs::absolute(options.dir, error).lexically_normal();
   if (error) ThrowFileError("Cannot find", options.dir, error.value());
+  // "dir/" names dir, which is built beside it.
+  if (!root.has_filename() && root.has_relative_path()) root = root.parent_path();
   if (fs::exists(root / kSettingsFileName, error)) {
     throw HostError("Already an installation: " + root.string());
   }
