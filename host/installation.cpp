@@ -77,7 +77,8 @@ class UnfinishedInit {
     RemoveLeftovers(target);
     std::string pattern = (target.parent_path() / Prefix(target)).string() + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
-      ThrowFileError("Cannot make the directory", target.parent_path(), errno);
+      ThrowFileError("Cannot build the installation (beside its place, then renamed) in",
+                     target.parent_path(), errno);
     }
     path_ = pattern;
     lock_ = platform::OpenFile(path_, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
