@@ -169,13 +169,6 @@ void MakeDirectories(const fs::path& directory, mode_t mode) {
   }
 }
 
-mode_t CurrentUmask() {
-  // The only way to read the mask is to set it; a host runs one thread.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
-
 std::optional<fs::path> FindOnPath(std::string_view name) {
   const char* path = std::getenv("PATH");
   if (path == nullptr) return std::nullopt;

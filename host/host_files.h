@@ -53,9 +53,6 @@ inline constexpr mode_t kPrivateDirectory = 0700;
 inline constexpr mode_t kSharedDirectory = 0777;
 void MakeDirectories(const std::filesystem::path& directory, mode_t mode = kPrivateDirectory);
 
-// The process's file mode creation mask.
-mode_t CurrentUmask();
-
 // The first executable file of this name in a directory of $PATH.
 std::optional<std::filesystem::path> FindOnPath(std::string_view name);
 
