@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <system_error>
 
 #include "host/host_error.h"
@@ -85,25 +86,71 @@ void SyncDirectory(const fs::path& directory) {
   if (!fd.valid() || ::fsync(fd.get()) != 0) ThrowFileError("Cannot flush", directory, errno);
 }
 
+namespace {
+
+// A name in the directory for the new bytes, made here with O_EXCL|O_NOFOLLOW, so that nothing
+// planted under that name (a link to another file, in a folder shared with others) is written
+// through. The usual name ".<name>.new" is taken when free; one of this user's left by a killed
+// writer is removed and taken; anything else there is left alone and a fresh name chosen.
+struct FreshFile {
+  fs::path path;
+  platform::UniqueFd fd;
+};
+FreshFile MakeFreshFile(const fs::path& directory, const std::string& name, mode_t mode) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  FreshFile fresh{directory / ("." + name + ".new"), platform::UniqueFd()};
+  const auto open = [&] {
+    fresh.fd = platform::OpenFile(fresh.path, kFlags, mode);
+    return fresh.fd.valid() ? 0 : errno;
+  };
+  int error = open();
+  struct stat info {};
+  if (error == EEXIST && ::lstat(fresh.path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      info.st_uid == ::geteuid() && info.st_nlink == 1 && ::unlink(fresh.path.c_str()) == 0) {
+    error = open();
+  }
+  std::random_device random;
+  for (int attempt = 0; error == EEXIST && attempt < 16; ++attempt) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%08x%08x.new", random(), random());
+    fresh.path = directory / ("." + name + suffix);
+    error = open();
+  }
+  if (error != 0) ThrowFileError("Cannot write", fresh.path, error);
+  return fresh;
+}
+
+}  // namespace
+
+void SyncDirectoryOf(const fs::path& file) {
+  const fs::path directory = file.parent_path();
+  platform::UniqueFd fd = platform::OpenFile(directory, O_RDONLY | O_DIRECTORY);
+  if (!fd.valid() && errno == EACCES) {
+    fd = platform::OpenFile(file, O_RDONLY | O_NOFOLLOW);
+    if (!fd.valid() || ::syncfs(fd.get()) != 0) ThrowFileError("Cannot flush", directory, errno);
+    return;
+  }
+  if (!fd.valid() || ::fsync(fd.get()) != 0) ThrowFileError("Cannot flush", directory, errno);
+}
+
 void WriteFileAtomically(const fs::path& path, std::string_view bytes, Flush flush, mode_t mode) {
   const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  const fs::path fresh = directory / ("." + path.filename().string() + ".new");
+  FreshFile fresh = MakeFreshFile(directory, path.filename().string(), mode);
   {
-    platform::UniqueFd fd = platform::OpenFile(fresh, O_WRONLY | O_CREAT | O_TRUNC, mode);
-    if (!fd.valid()) ThrowFileError("Cannot write", fresh, errno);
-    // A file left by a killed writer keeps the mode it was made with.
-    int error = ::fchmod(fd.get(), mode & ~CurrentUmask()) == 0 ? 0 : errno;
+    platform::UniqueFd fd = std::move(fresh.fd);
+    // The mode is the file's whatever the umask.
+    int error = ::fchmod(fd.get(), mode) == 0 ? 0 : errno;
     if (error == 0) error = platform::WriteAll(fd.get(), bytes);
     if (error == 0 && flush == Flush::kYes && ::fsync(fd.get()) != 0) error = errno;
     if (error == 0 && !fd.Close()) error = errno;
     if (error != 0) {
-      ::unlink(fresh.c_str());
+      ::unlink(fresh.path.c_str());
       ThrowFileError("Cannot write", path, error);
     }
   }
-  if (::rename(fresh.c_str(), path.c_str()) != 0) {
+  if (::rename(fresh.path.c_str(), path.c_str()) != 0) {
     const int error = errno;
-    ::unlink(fresh.c_str());
+    ::unlink(fresh.path.c_str());
     ThrowFileError("Cannot write", path, error);
   }
   if (flush == Flush::kYes) SyncDirectory(directory);
@@ -120,13 +167,6 @@ void MakeDirectories(const fs::path& directory, mode_t mode) {
   if (!fs::is_directory(directory, error)) {
     throw HostError("Not a directory: " + directory.string());
   }
-}
-
-mode_t CurrentUmask() {
-  // The only way to read the mask is to set it; a host runs one thread.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
 }
 
 std::optional<fs::path> FindOnPath(std::string_view name) {
@@ -148,9 +188,27 @@ std::optional<fs::path> FindOnPath(std::string_view name) {
   }
 }
 
-FileLock::FileLock(const fs::path& path, mode_t mode)
-    : fd_(platform::OpenFile(path, O_RDWR | O_CREAT, mode)) {
-  if (!fd_.valid()) ThrowFileError("Cannot open", path, errno);
+FileLock::FileLock(const fs::path& path, mode_t mode) {
+  // Read-only, so that a lock another user made serves this one too (flock needs no write
+  // permission); never through a link, which could make a file elsewhere.
+  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
+  for (int attempt = 0; attempt < 8 && !fd_.valid(); ++attempt) {
+    fd_ = platform::OpenWithoutWaiting(path, kFlags | O_CREAT | O_EXCL, mode);
+    if (fd_.valid()) {
+      if (::fchmod(fd_.get(), mode) != 0) ThrowFileError("Cannot make", path, errno);
+      break;
+    }
+    if (errno == EEXIST) fd_ = platform::OpenWithoutWaiting(path, kFlags);
+    if (!fd_.valid() && errno != ENOENT) {  // ENOENT: removed in between, made again
+      if (errno == ELOOP) break;
+      ThrowFileError("Cannot open", path, errno);
+    }
+  }
+  struct stat info {};
+  if (!fd_.valid() || ::fstat(fd_.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    throw HostError("The lock is not a plain file (a link, say); remove it and run again: " +
+                    path.string());
+  }
   if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) return;
   if (errno != EWOULDBLOCK) ThrowFileError("Cannot lock", path, errno);
   std::fprintf(stderr, "drex-host: waiting for %s (another drex-host or its game works there)\n",

@@ -1,8 +1,15 @@
 #include "host/host_settings.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <sstream>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "host/host_error.h"
 #include "host/host_files.h"
@@ -43,6 +50,66 @@ std::map<std::string, std::string> ReadPlayerLines(const fs::path& file) {
     if (SplitSetting(line, name, address) && IsValidAddress(address)) players[name] = address;
   }
   return players;
+}
+
+// The owner of a directory and its group.
+struct FolderOwner {
+  uid_t uid;
+  gid_t gid;
+};
+FolderOwner OwnerOf(const fs::path& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) ThrowFileError("Cannot look at", folder, errno);
+  return {info.st_uid, info.st_gid};
+}
+
+std::string LocalPart(std::string_view address) {
+  return std::string(address.substr(0, address.rfind('@')));
+}
+
+// The Unix user an address names by its local part, if there is one.
+std::optional<uid_t> UserOfAddress(std::string_view address) {
+  const std::string name = LocalPart(address);
+  std::vector<char> buffer(16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+      found == nullptr) {
+    return std::nullopt;
+  }
+  return found->pw_uid;
+}
+
+std::string UserName(uid_t uid) {
+  std::vector<char> buffer(16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+    return "the user " + std::to_string(uid);
+  }
+  return found->pw_name;
+}
+
+// An inbox in a folder shared with a group, its modes whatever the umask: the group may pass
+// through it and cur/ (not list them) and drop mail into tmp/ and new/, where the sticky bit
+// keeps each message to its sender and the addressee. All of it in the folder's group.
+// Whatever is there already is taken and finished.
+void MakeGroupInbox(const fs::path& inbox, gid_t group) {
+  const std::pair<fs::path, mode_t> parts[] = {
+      {inbox, 02710}, {inbox / "tmp", 03730}, {inbox / "new", 03730}, {inbox / "cur", 02710}};
+  for (const auto& [dir, mode] : parts) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+      ThrowFileError("Cannot make the directory", dir, errno);
+    }
+    const platform::UniqueFd fd(
+        ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0) ThrowFileError("Cannot open", dir, errno);
+    if (info.st_uid != ::geteuid()) throw HostError("Not this user's own inbox: " + dir.string());
+    if (::fchown(fd.get(), static_cast<uid_t>(-1), group) != 0 || ::fchmod(fd.get(), mode) != 0) {
+      ThrowFileError("Cannot share with the folder's group", dir, errno);
+    }
+  }
 }
 
 }  // namespace
@@ -115,21 +182,40 @@ void NetworkFolder::Register(std::string_view name, std::string_view address,
                              const fs::path& inbox) const {
   // The folder is shared with the other players: it keeps the modes the umask gives.
   MakeDirectories(root_, kSharedDirectory);
-  FileLock lock(root_ / ".lock", 0644);
-  const fs::path link = root_ / std::string(address);
+  const FolderOwner owner = OwnerOf(root_);
+  FileLock lock(root_ / ".lock", kGroupFile);
+  const uid_t me = ::geteuid();
+  if (owner.uid != me && UserOfAddress(address) != me) {
+    // The others' hosts deliver only to an entry of the user the address names.
+    throw HostError("The network folder " + root_.string() + " belongs to " + UserName(owner.uid) +
+                    ": an address there names its Unix user, as " + UserName(me) +
+                    "@localhost (--email), not " + std::string(address));
+  }
+  const fs::path entry = EntryOf(address);
   std::error_code error;
   const fs::path target = fs::absolute(inbox, error);
   if (error) ThrowFileError("Cannot find", inbox, error.value());
-  if (fs::is_symlink(fs::symlink_status(link, error))) {
-    if (fs::read_symlink(link, error) != target) {
+  struct stat info {};
+  const bool present = ::lstat(entry.c_str(), &info) == 0;
+  if (!present && errno != ENOENT) ThrowFileError("Cannot look at", entry, errno);
+  if (target == entry) {
+    // The inbox is the entry itself; one of this user's left by a killed init is finished.
+    if (present && (!S_ISDIR(info.st_mode) || info.st_uid != me)) {
       throw HostError("The address " + std::string(address) +
-                      " is taken in the network folder by another inbox: " + link.string());
+                      " is taken in the network folder by another inbox: " + entry.string());
     }
-  } else if (fs::exists(fs::symlink_status(link, error))) {
-    throw HostError("The network folder holds something else under the address: " + link.string());
-  } else {
-    fs::create_symlink(target, link, error);
-    if (error) ThrowFileError("Cannot make the link", link, error.value());
+    MakeGroupInbox(entry, owner.gid);
+  } else if (present) {
+    if (!S_ISLNK(info.st_mode)) {
+      throw HostError("The network folder holds something else under the address: " +
+                      entry.string());
+    }
+    if (info.st_uid != me || fs::read_symlink(entry, error) != target) {
+      throw HostError("The address " + std::string(address) +
+                      " is taken in the network folder by another inbox: " + entry.string());
+    }
+  } else if (::symlink(target.c_str(), entry.c_str()) != 0) {
+    ThrowFileError("Cannot make the link", entry, errno);
   }
 
   std::map<std::string, std::string> players = Players();
@@ -145,7 +231,7 @@ void NetworkFolder::Register(std::string_view name, std::string_view address,
   std::string text;
   for (const auto& [player, player_address] : players)
     text += player + " = " + player_address + "\n";
-  WriteFileAtomically(root_ / "players", text, Flush::kYes, kSharedFile);
+  WriteFileAtomically(root_ / "players", text, Flush::kYes, kGroupFile);
 }
 
 std::optional<std::string> NetworkFolder::AddressOf(std::string_view name) const {
@@ -155,8 +241,68 @@ std::optional<std::string> NetworkFolder::AddressOf(std::string_view name) const
   return known->second;
 }
 
-fs::path NetworkFolder::InboxOf(std::string_view address) const {
+fs::path NetworkFolder::EntryOf(std::string_view address) const {
   return root_ / std::string(address);
+}
+
+bool NetworkFolder::SharedWithGroup() const {
+  struct stat info {};
+  return ::stat(root_.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         (info.st_mode & S_ISGID) != 0 && (info.st_mode & S_IWGRP) != 0;
+}
+
+fs::path NetworkFolder::OpenedInbox::access() const {
+  return fs::path("/proc/self/fd") / std::to_string(fd.get());
+}
+
+std::optional<NetworkFolder::OpenedInbox> NetworkFolder::OpenInbox(std::string_view address) const {
+  const fs::path entry = EntryOf(address);
+  const platform::UniqueFd found(::open(entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!found.valid()) {
+    if (errno == ENOENT) return std::nullopt;
+    ThrowFileError("Cannot open", entry, errno);
+  }
+  const uid_t folder_owner = OwnerOf(root_).uid;
+  const std::optional<uid_t> user = UserOfAddress(address);
+  const auto trusted = [&](uid_t uid) { return uid == folder_owner || (user && uid == *user); };
+  const auto refused = [&](const std::string& what, uid_t uid) {
+    return HostError("refused to deliver to " + std::string(address) + ": " + what +
+                     " belongs to " + UserName(uid) + ", neither " + LocalPart(address) +
+                     " (whose address it is) nor the folder's owner");
+  };
+  struct stat info {};
+  if (::fstat(found.get(), &info) != 0) ThrowFileError("Cannot look at", entry, errno);
+  if (!trusted(info.st_uid)) throw refused(entry.string(), info.st_uid);
+
+  OpenedInbox inbox;
+  inbox.shown = entry;
+  if (S_ISLNK(info.st_mode)) {
+    // The link is read from the descriptor checked above, and what it names opened once.
+    std::string target(4096, '\0');
+    const ssize_t length = ::readlinkat(found.get(), "", target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
+      ThrowFileError("Cannot read the link", entry, length < 0 ? errno : ENAMETOOLONG);
+    }
+    target.resize(static_cast<std::size_t>(length));
+    inbox.shown = root_ / target;  // an absolute target replaces the folder
+    inbox.fd = platform::UniqueFd(::open(inbox.shown.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!inbox.fd.valid()) {
+      if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+      ThrowFileError("Cannot open", inbox.shown, errno);
+    }
+    if (::fstat(inbox.fd.get(), &info) != 0) ThrowFileError("Cannot look at", inbox.shown, errno);
+    if (!trusted(info.st_uid)) {
+      throw refused(entry.string() + " leads to " + inbox.shown.string() + ", which", info.st_uid);
+    }
+  } else if (S_ISDIR(info.st_mode)) {
+    inbox.fd = platform::UniqueFd(::openat(found.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!inbox.fd.valid()) ThrowFileError("Cannot open", entry, errno);
+  } else {
+    throw HostError("refused to deliver to " + std::string(address) +
+                    ": not an inbox: " + entry.string());
+  }
+  inbox.others = info.st_uid != ::geteuid();
+  return inbox;
 }
 
 std::optional<std::string> AddressOfPlayer(const HostSettings& settings, std::string_view name) {

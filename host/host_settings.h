@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix_file.h"
+
 // The host's own settings of an installation, in drex-host.conf beside its drive (not the
 // game's configuration file). One setting per line, "#" starts a comment:
 //
@@ -34,21 +36,46 @@ HostSettings ReadHostSettings(const std::filesystem::path& file);
 // Writes the whole file anew, atomically.
 void WriteHostSettings(const std::filesystem::path& file, const HostSettings& settings);
 
-// The shared network folder: for each address a Maildir (a link to the inbox of the installation
-// that has that address), and the file "players" with a line "NAME = ADDRESS" for each player
-// that set up an installation there, so that the others find the address by the name.
+// The shared network folder: for each address an entry, the inbox (a Maildir) of the
+// installation that has that address or a link to it, and the file "players" with a line
+// "NAME = ADDRESS" for each player that set up an installation there, so that the others find
+// the address by the name. A folder several Unix users share (setgid and group-writable, as
+// 2770) holds each user's inbox itself, made for the others to deliver into.
+//
+// Anyone who may write in the folder may put anything under any name, so an entry is trusted
+// only when it belongs to the user its address names (the address's local part, as
+// ann@localhost for the user ann) or to the folder's owner, and so is the directory a link
+// leads to.
 class NetworkFolder {
  public:
   explicit NetworkFolder(std::filesystem::path root) : root_(std::move(root)) {}
 
-  // Makes the folder, links `address` to `inbox` and adds the player's line. An address
-  // already linked to another inbox, or a name already given another address, is a HostError.
+  // Makes the folder, the address's entry (the inbox itself when `inbox` is that entry, else a
+  // link to `inbox`) and the player's line. An address already taken by another inbox or
+  // another user, a name already given another address, or, in a folder another user owns, an
+  // address that does not name this user, is a HostError. Run again after a kill, it finds its
+  // own entry and line and goes on.
   void Register(std::string_view name, std::string_view address,
                 const std::filesystem::path& inbox) const;
   // The address of a player registered here.
   std::optional<std::string> AddressOf(std::string_view name) const;
-  // The inbox of an address, followed through its link.
-  std::filesystem::path InboxOf(std::string_view address) const;
+  // The address's entry: in a folder shared by several users, the user's inbox.
+  std::filesystem::path EntryOf(std::string_view address) const;
+  // Whether several Unix users share the folder (setgid and group-writable).
+  bool SharedWithGroup() const;
+
+  // The inbox of an address, opened once (a link followed once), so that what was checked is
+  // where the turn goes; nothing when there is none. An entry or a directory it leads to that
+  // belongs to another user than the address's or the folder's owner is a HostError naming
+  // the refusal.
+  struct OpenedInbox {
+    platform::UniqueFd fd;        // O_PATH: the deliverer may not list it
+    std::filesystem::path shown;  // where it was found, for messages
+    bool others = false;          // another user's: what is delivered there must be his to read
+    // A path that reaches the opened directory, whatever happens to the names on the way.
+    std::filesystem::path access() const;
+  };
+  std::optional<OpenedInbox> OpenInbox(std::string_view address) const;
 
  private:
   std::map<std::string, std::string> Players() const;

@@ -1,6 +1,10 @@
 #include "host/installation.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -13,6 +17,7 @@
 #include "host/mail_message.h"
 #include "host/maildir.h"
 #include "host/player_names.h"
+#include "platform/posix_file.h"
 #include "platform/text.h"
 #include "platform/user_directories.h"
 
@@ -64,6 +69,81 @@ std::string DefaultAddress(std::string_view user) {
   return local + "@localhost";
 }
 
+// The directory an init builds beside its target, renamed into place when whole. It is locked
+// while it is built, so that an init cleaning up after a killed one leaves a running one alone.
+class UnfinishedInit {
+ public:
+  explicit UnfinishedInit(const fs::path& target) {
+    RemoveLeftovers(target);
+    std::string pattern = (target.parent_path() / Prefix(target)).string() + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      ThrowFileError("Cannot build the installation (beside its place, then renamed) in",
+                     target.parent_path(), errno);
+    }
+    path_ = pattern;
+    lock_ = platform::OpenFile(path_, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (!lock_.valid() || ::flock(lock_.get(), LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      Remove();
+      ThrowFileError("Cannot lock", path_, error);
+    }
+  }
+  UnfinishedInit(const UnfinishedInit&) = delete;
+  UnfinishedInit& operator=(const UnfinishedInit&) = delete;
+  ~UnfinishedInit() {
+    if (!placed_) Remove();
+  }
+  const fs::path& path() const { return path_; }
+
+  // Renames the whole installation to `target`, which must be missing or an empty directory:
+  // rename(2) of a directory replaces nothing else.
+  void Place(const fs::path& target) {
+    SyncDirectory(path_);
+    if (::rename(path_.c_str(), target.c_str()) != 0) {
+      const int error = errno;
+      if (error == ENOTEMPTY || error == EEXIST || error == ENOTDIR) {
+        throw HostError("Neither missing nor an empty directory, so not made an installation: " +
+                        target.string());
+      }
+      ThrowFileError("Cannot make the installation", target, error);
+    }
+    placed_ = true;
+    SyncDirectory(target.parent_path());
+  }
+
+ private:
+  static std::string Prefix(const fs::path& target) {
+    return "." + target.filename().string() + ".init-";
+  }
+  // What a killed init left beside the target: its directories that no init holds locked.
+  static void RemoveLeftovers(const fs::path& target) {
+    const std::string prefix = Prefix(target);
+    std::error_code error;
+    for (fs::directory_iterator it(target.parent_path(), error), end; !error && it != end;
+         it.increment(error)) {
+      if (it->path().filename().string().rfind(prefix, 0) != 0) continue;
+      const platform::UniqueFd fd =
+          platform::OpenFile(it->path(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+      struct stat info {};
+      if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || info.st_uid != ::geteuid() ||
+          ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        continue;
+      }
+      std::error_code removal;
+      fs::remove_all(it->path(), removal);
+      if (removal) ThrowFileError("Cannot remove", it->path(), removal.value());
+    }
+  }
+  void Remove() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+
+  fs::path path_;
+  platform::UniqueFd lock_;
+  bool placed_ = false;
+};
+
 }  // namespace
 
 Installation Installation::Open(const fs::path& dir) {
@@ -103,60 +183,70 @@ Installation InitInstallation(const InitOptions& options) {
   if (!IsValidAddress(address)) throw HostError("Not an address this host can use: " + address);
 
   std::error_code error;
-  const fs::path root = fs::absolute(options.dir, error);
+  fs::path root = fs::absolute(options.dir, error).lexically_normal();
   if (error) ThrowFileError("Cannot find", options.dir, error.value());
+  // "dir/" names dir, which is built beside it.
+  if (!root.has_filename() && root.has_relative_path()) root = root.parent_path();
   if (fs::exists(root / kSettingsFileName, error)) {
     throw HostError("Already an installation: " + root.string());
   }
-  const fs::path drive = root / "drive";
-  // The installation is its user's alone, made so whatever the umask: a directory given to
-  // init becomes the installation.
-  MakeDirectories(root);
-  if (::chmod(root.c_str(), kPrivateDirectory) != 0) {
-    ThrowFileError("Cannot make private", root, errno);
+  if (fs::exists(fs::symlink_status(root, error)) &&
+      !(fs::is_directory(fs::symlink_status(root, error)) && fs::is_empty(root, error))) {
+    throw HostError("Neither missing nor an empty directory, so not made an installation: " +
+                    root.string());
   }
-  if (fs::exists(drive / "DREX" / "DREX-CFG.DAT", error)) {
-    throw HostError("Already holds a configuration file: " +
-                    (drive / "DREX" / "DREX-CFG.DAT").string());
-  }
+  // The installation is built whole beside its place and renamed there, so that an init
+  // stopped at any point leaves nothing (but what the next init removes) or all of it; the
+  // installation is its user's alone whatever the umask (the directory is made 0700).
+  MakeDirectories(root.parent_path());
+  UnfinishedInit built(root);
+  const fs::path drive = built.path() / "drive";
   MakeDirectories(drive / "DREX");
   MakeDirectories(drive / "PICTURES");
   MakeDirectories(drive / "FACES");
   CopyGameData(options.data, drive);
-
   const fs::path config = drive / "DREX" / "DREX-CFG.DAT";
   AppendConfigRecord(config, LocalUserRecord(user));
   AppendConfigRecord(config, MusicRecord(kMusicOn));
   AppendConfigRecord(config, FaceDirectoryRecord(kFaceDirectory));
+  MakeDirectories(built.path() / "outbox");
+  MakeDirectories(built.path() / "history");
+  MakeDirectories(built.path() / "books");
 
   HostSettings settings;
   settings.address = address;
-  settings.inbox = options.inbox ? fs::absolute(*options.inbox, error) : root / "Maildir";
-  if (error) ThrowFileError("Cannot find", *options.inbox, error.value());
-  // An init that fails from here on (an address taken in the network folder) takes its
-  // configuration file back, so that it can be run again.
-  try {
-    // A Maildir that is there (one an MTA delivers to) is taken as it is.
-    if (!Maildir(settings.inbox).Exists()) Maildir(settings.inbox).Create();
-    if (options.sendmail) {
-      settings.transport = Transport::kSendmail;
-    } else {
-      settings.transport = Transport::kNetwork;
-      const fs::path network = options.network ? *options.network : DefaultNetworkFolder();
-      settings.network = fs::absolute(network, error);
-      if (error) ThrowFileError("Cannot find", network, error.value());
-      NetworkFolder(settings.network).Register(user, address, settings.inbox);
-    }
-    MakeDirectories(root / "outbox");
-    MakeDirectories(root / "history");
-    MakeDirectories(root / "books");
-    // The settings file last: a directory holding it is a whole installation.
-    WriteHostSettings(root / kSettingsFileName, settings);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(config, ignored);
-    throw;
+  std::optional<NetworkFolder> network;
+  if (options.sendmail) {
+    settings.transport = Transport::kSendmail;
+  } else {
+    settings.transport = Transport::kNetwork;
+    const fs::path folder = options.network ? *options.network : DefaultNetworkFolder();
+    settings.network = fs::absolute(folder, error);
+    if (error) ThrowFileError("Cannot find", folder, error.value());
+    network.emplace(settings.network);
   }
+  // In a folder several users share, the inbox is the user's entry there, which registering
+  // makes; else the installation's own Maildir.
+  if (options.inbox) {
+    settings.inbox = fs::absolute(*options.inbox, error).lexically_normal();
+    if (error) ThrowFileError("Cannot find", *options.inbox, error.value());
+  } else if (network && network->SharedWithGroup()) {
+    settings.inbox = network->EntryOf(address);
+  } else {
+    settings.inbox = root / "Maildir";
+  }
+  // An inbox inside the installation is built with it; a Maildir that is there (one an MTA
+  // delivers to) is taken as it is.
+  const fs::path inside = settings.inbox.lexically_relative(root);
+  const bool within = !inside.empty() && *inside.begin() != "..";
+  const Maildir inbox(within ? built.path() / inside : settings.inbox);
+  if (!(network && settings.inbox == network->EntryOf(address)) && !inbox.Exists()) {
+    inbox.Create();
+  }
+  if (network) network->Register(user, address, settings.inbox);
+  // The settings file makes the directory an installation.
+  WriteHostSettings(built.path() / kSettingsFileName, settings);
+  built.Place(root);
   return Installation::Open(root);
 }
 

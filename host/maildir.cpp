@@ -78,7 +78,8 @@ bool Maildir::Exists() const {
          fs::is_directory(root_ / "tmp", error);
 }
 
-bool Maildir::Deliver(std::string_view unique, std::string_view bytes) const {
+bool Maildir::Deliver(std::string_view unique, std::string_view bytes,
+                      std::optional<mode_t> mode) const {
   if (!IsValidUnique(unique)) {
     throw HostError("not a unique name for a message in " + root_.string() + ": \"" +
                     platform::ShownInMessage(unique) + "\"");
@@ -92,6 +93,9 @@ bool Maildir::Deliver(std::string_view unique, std::string_view bytes) const {
   if (NameTaken(target) || NameTaken(cur / name)) return false;
   std::error_code error;
   fs::directory_iterator it(cur, error);
+  // Another user's inbox may not let the deliverer list cur/ (the iterator is then at its
+  // end): the addressee's host knows a turn delivered twice by its Message-ID.
+  if (error == std::errc::permission_denied) error.clear();
   if (error) ThrowFileError("cannot read the folder", cur, error.value());
   for (const fs::directory_iterator end; it != end; it.increment(error)) {
     const std::string entry = it->path().filename().string();
@@ -113,6 +117,7 @@ bool Maildir::Deliver(std::string_view unique, std::string_view bytes) const {
     ::unlink(tmp.c_str());
     ThrowFileError(what, path, code);
   };
+  if (mode && ::fchmod(file.get(), *mode) != 0) fail("cannot write the message", tmp, errno);
   if (const int code = platform::WriteAll(file.get(), bytes); code != 0) {
     fail("cannot write the message", tmp, code);
   }
@@ -125,7 +130,7 @@ bool Maildir::Deliver(std::string_view unique, std::string_view bytes) const {
     if (code == EEXIST) return false;
     ThrowFileError("cannot deliver the message to", target, code);
   }
-  SyncDirectory(root_ / "new");
+  SyncDirectoryOf(target);
   return true;
 }
 

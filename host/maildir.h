@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,8 +28,11 @@ class Maildir {
   // not starting with "."; anything else is a HostError): written and flushed in tmp/, renamed
   // to new/, the directory flushed. When a message of that unique name is already in new/ or
   // cur/ (a delivery repeated after a kill), nothing is written and the result is false.
-  // HostError on failure, with tmp/ left clean.
-  bool Deliver(std::string_view unique, std::string_view bytes) const;
+  // HostError on failure, with tmp/ left clean. With `mode` the message gets it whatever the
+  // umask (delivered into another user's inbox, it must be his to read). A deliverer who may
+  // not list cur/ (another user's inbox) looks there only for the unique name without flags.
+  bool Deliver(std::string_view unique, std::string_view bytes,
+               std::optional<mode_t> mode = std::nullopt) const;
 
   struct Message {
     std::filesystem::path path;

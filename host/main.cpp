@@ -29,9 +29,11 @@ Commands:
            [--data DIR]
       Make an installation for the player NAME (kept in capitals): the drive with the game's
       pictures, faces and glyph set, a configuration file with the local user, the inbox
-      (MAILDIR as it is, else DIR/Maildir), and the settings (drex-host.conf). With the
-      network folder (the default is ~/.local/share/drex-host/network) the address is
-      registered there.
+      (MAILDIR as it is, else DIR/Maildir), and the settings (drex-host.conf), built beside
+      DIR and renamed into place (DIR missing or empty). With the network folder (the
+      default is ~/.local/share/drex-host/network) the address is registered there. In a
+      folder several Unix users share (setgid, group-writable: 2770) the inbox is the
+      user's entry there, and the address names his Unix user (USER@localhost).
   config DIR [EDIT...]
       Show every record of the configuration file and the host's settings, after the edits:
       --user NAME, --music TEXT, --face-directory TEXT, --add-face NAME=BASE,

@@ -193,6 +193,30 @@ std::vector<RosterEntry> RosterOf(const Installation& installation, const TurnMe
   return roster;
 }
 
+// Delivers into the inbox of the address in the network folder, through the directory opened
+// and checked once, so that no name changed meanwhile can send the turn elsewhere.
+void DeliverToNetworkFolder(const fs::path& network, const std::string& address,
+                            const std::string& unique, const std::string& bytes) {
+  const std::optional<NetworkFolder::OpenedInbox> opened =
+      NetworkFolder(network).OpenInbox(address);
+  const Maildir inbox(opened ? opened->access() : fs::path());
+  if (!opened || !inbox.Exists()) {
+    throw HostError("no inbox for " + address + " in the network folder " + network.string());
+  }
+  try {
+    inbox.Deliver(unique, bytes, opened->others ? std::optional<mode_t>(kGroupFile) : std::nullopt);
+  } catch (const HostError& failure) {
+    // The message names the inbox as it was found, not by its descriptor.
+    std::string text = failure.what();
+    const std::string via = opened->access().string();
+    for (std::size_t at = text.find(via); at != std::string::npos; at = text.find(via, at)) {
+      text.replace(at, via.size(), opened->shown.string());
+      at += opened->shown.string().size();
+    }
+    throw HostError(text);
+  }
+}
+
 // Delivers one turn of a batch; an empty text when it went out, else the problem.
 std::string DeliverTurn(const Installation& installation, const fs::path& file) {
   const std::string stored = ReadExistingFile(file, kTurnMessageLimitBytes + 1024);
@@ -217,11 +241,7 @@ std::string DeliverTurn(const Installation& installation, const fs::path& file) 
   if (settings.transport == Transport::kSendmail) {
     SendWithSendmail(bytes, turn.from);
   } else {
-    const Maildir inbox(NetworkFolder(settings.network).InboxOf(*address));
-    if (!inbox.Exists()) {
-      return "no inbox for " + *address + " in the network folder " + settings.network.string();
-    }
-    inbox.Deliver(unique, bytes);
+    DeliverToNetworkFolder(settings.network, *address, unique, bytes);
   }
   const fs::path kept = History(installation.history()).Record(Direction::kSent, turn, bytes);
   BookEntry entry;

@@ -315,6 +315,48 @@ TEST(InitCommandTest, RefusedByTheNetworkFolderCanBeRunAgain) {
             "ANN = ann@localhost\nANNA = anna@localhost\n");
 }
 
+// init takes a directory that is missing or empty (named with a trailing "/" too), and refuses
+// one that holds anything, leaving it as it was; nothing stays beside either.
+TEST(InitCommandTest, TakesAnEmptyDirectoryOnly) {
+  HostWorld world;
+  const fs::path empty = world.root() / "empty";
+  const fs::path full = world.root() / "full";
+  fs::create_directories(empty);
+  fs::permissions(empty, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  fs::create_directories(full);
+  test_support::WriteWholeFile(full / "letter.txt", "kept\n");
+  const auto beside = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(world.root())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = beside();
+
+  const CommandRun taken = world.Host(
+      {"init", empty.string() + "/", "--user", "ANN", "--network", world.network().string()});
+  ASSERT_EQ(taken.status, 0) << taken.stderr_text;
+  EXPECT_EQ(ReadWholeFile(empty / "drex-host.conf"),
+            SettingsText("ann@localhost", "network", (empty / "Maildir").string(),
+                         "network = " + world.network().string() + "\n"));
+  EXPECT_EQ(fs::status(empty).permissions(), fs::perms::owner_all);
+
+  const CommandRun refused =
+      world.Host({"init", full.string(), "--user", "BOB", "--network", world.network().string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.stderr_text,
+            "drex-host: Neither missing nor an empty directory, so not made an installation: " +
+                full.string() + "\n");
+  EXPECT_EQ(FilesUnder(full), std::vector<std::string>{"letter.txt"});
+  EXPECT_EQ(ReadWholeFile(full / "letter.txt"), "kept\n");
+  std::vector<std::string> after = before;
+  after.push_back("net");
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(beside(), after);
+}
+
 class ConfigCommandTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(world_.Init("ANN").status, 0); }

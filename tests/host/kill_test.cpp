@@ -2,7 +2,8 @@
 // installations is played with every `new` and `run` killed (SIGKILL) after a random delay,
 // the host itself or the game it runs, and then done again the way a player would; after each
 // step every turn is waiting in exactly one inbox or was delivered exactly once, and the game
-// ends as the same game played without a kill.
+// ends as the same game played without a kill. An init killed at stepped points of its run
+// leaves nothing or a whole installation, and is done again.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -25,7 +26,9 @@
 #include "host/history.h"
 #include "host/mail_message.h"
 #include "host_test_support.h"
+#include "platform/text.h"
 #include "support/host_world.h"
+#include "support/mail_records.h"
 #include "support/run_game.h"
 #include "support/temp_drive.h"
 
@@ -464,6 +467,103 @@ TEST(KillTest, GameLeftRunningKeepsTheNextHostOut) {
   EXPECT_EQ(status, 0) << ReadWholeFile(log);
   EXPECT_EQ(ReadWholeFile(marks), "started\nended\n");
   EXPECT_EQ(ReadWholeFile(log), waiting + "game " + ident + " move 2: P to ANN\n");
+}
+
+// Every directory and file under `dir`, by its path there ("d drive", "f drex-host.conf").
+std::set<std::string> Listing(const fs::path& dir) {
+  std::set<std::string> entries;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string kind = it->is_directory() ? "d " : it->is_regular_file() ? "f " : "? ";
+    entries.insert(kind + it->path().lexically_relative(dir).string());
+  }
+  return entries;
+}
+
+// The names beside the installations that a killed init may leave: its unfinished directory.
+std::set<std::string> Unfinished(const HostWorld& world) {
+  std::set<std::string> names;
+  for (const fs::path& entry : HostWorld::MessagesIn(world.root(), "")) {
+    const std::string name = entry.filename().string();
+    if (name.find(".init-") != std::string::npos) names.insert(name);
+  }
+  return names;
+}
+
+// An init killed at any point of its run leaves the directory as it found it (missing, or the
+// empty directory it was given) or a whole installation: never part of one. What else it may
+// leave, its unfinished directory beside and its registration in the network folder, the next
+// init removes or takes as its own, and that init succeeds.
+TEST(KillTest, KilledInitLeavesNothingOrAWholeInstallation) {
+  HostWorld world;
+  ASSERT_EQ(world.Init("BOB").status, 0);
+  const Clock::time_point start = Clock::now();
+  ASSERT_EQ(world.Init("ANN").status, 0);
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  const std::set<std::string> whole = Listing(world.Dir("ANN"));
+  ASSERT_NE(whole.count("f drive/DREX/DREX-CFG.DAT"), 0u);
+
+  const int runs = test_support::kAddressSanitizer ? 16 : 40;
+  int cut_short = 0;
+  for (int run = 0; run < runs; ++run) {
+    // Stepped over the undisturbed run and a little past it; every other one given an empty
+    // directory to take.
+    const std::chrono::microseconds delay(took.count() * 6 / 5 * run / runs);
+    const std::string name = "P" + std::to_string(run);
+    const fs::path dir = world.Dir(name);
+    const bool given = run % 2 == 1;
+    if (given) fs::create_directory(dir);
+    SCOPED_TRACE(name + " killed after " + std::to_string(delay.count()) + " us" +
+                 (given ? ", its directory given" : ""));
+    const std::vector<std::string> args = {"init", dir.string(), "--user",
+                                           name,   "--network",  world.network().string()};
+    const fs::path log = world.root() / ("init-" + name + ".log");
+    const int status = RunAndKill(world, args, Kill::kHost, delay, log);
+    const std::string settings =
+        "# drex-host settings of this installation (drex-host config changes them)\n"
+        "address = " +
+        AsciiLowerCased(name) +
+        "@localhost\ntransport = network\nnetwork = " + world.network().string() +
+        "\ninbox = " + (dir / "Maildir").string() + "\n";
+    const bool made = fs::exists(dir / "drex-host.conf");
+    if (status == 0) {
+      EXPECT_TRUE(made) << ReadWholeFile(log);
+    } else {
+      ++cut_short;
+      EXPECT_EQ(status, -1) << "not the kill: " << ReadWholeFile(log);
+    }
+    if (made) {
+      EXPECT_EQ(Listing(dir), whole);
+      EXPECT_EQ(ReadWholeFile(dir / "drex-host.conf"), settings);
+      EXPECT_EQ(ReadWholeFile(dir / "drive" / "DREX" / "DREX-CFG.DAT"),
+                mail_records::LocalUserRecord(name) + mail_records::OptionRecord("ON") +
+                    mail_records::ConfigRecord('P', "\\FACES\\"));
+      const auto shown = world.Host({"config", dir.string()});
+      EXPECT_EQ(shown.status, 0) << shown.stderr_text;
+    } else {
+      EXPECT_EQ(fs::exists(dir), given);
+      if (given) {
+        EXPECT_TRUE(fs::is_empty(dir)) << "part of an installation";
+      }
+      const auto again = world.Host(args);
+      EXPECT_EQ(again.status, 0) << again.stderr_text << "killed run: " << ReadWholeFile(log);
+      EXPECT_EQ(Listing(dir), whole);
+      EXPECT_EQ(ReadWholeFile(dir / "drex-host.conf"), settings);
+      EXPECT_EQ(Unfinished(world), std::set<std::string>()) << "left beside it";
+    }
+    EXPECT_EQ(fs::read_symlink(world.network() / (AsciiLowerCased(name) + "@localhost")),
+              dir / "Maildir");
+    if (testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(cut_short, 0);
+  // The players file names each once.
+  const std::string players = ReadWholeFile(world.network() / "players");
+  for (int run = 0; run < runs; ++run) {
+    const std::string line = "P" + std::to_string(run) + " = p" + std::to_string(run) + "@";
+    EXPECT_EQ(players.find(line), players.rfind(line)) << line;
+    EXPECT_NE(players.find(line), std::string::npos) << line;
+  }
 }
 
 }  // namespace
