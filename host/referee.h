@@ -1,0 +1,44 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/mail_message.h"
+
+// The host as referee: whether a turn that reached this installation may be played, judged
+// against what the installation knows of the game. The game text carries no check of its own,
+// so a turn is taken only from the player whose move it was, as the next move, on the board the
+// game left, with the game's own reader and rules. Plain values in, one line out: the caller
+// finds what is known (history, books, roster) and decides what to do with a refusal.
+namespace drex_host {
+
+// What this installation last saw of one game, from its history.
+struct KnownGame {
+  std::string lastText;   // the text of the last turn it saw or sent
+  int lastMove = 0;       // that turn's move count
+  bool finished = false;  // it saw or sent the game's result
+  // For each move taken, the digest of the turn's text (MessageDigest): a turn whose text has
+  // the same digest is the same turn again, any other is a second turn for that move.
+  std::map<int, std::string> takenDigests;
+};
+
+// Why the turn must not be played, or "" when it may. `digest` is the digest of the turn's text,
+// as `takenDigests` holds them. `known` is nothing for a game this installation has never seen:
+// it is joined at move 1 and takes the board from it. `rosterAddress` is the address the
+// roster gives the player the turn names, nothing when none is known yet.
+//
+// The first check that fails is named, in this order: the sender; whether it is the next turn
+// (a turn for a move already taken is named a replay or a fork: the first turn stands); what
+// the headers say against the text (game, move, kind, mover, next player); the players and the
+// game's first fields against the known text, and whose turn it was; the board, which must be
+// the known board plus the mover's piece at the bottom of the column the last move names,
+// written as it lies; and a result must show four of the mover's pieces in a line through that
+// piece or a full board, while a play or a move must show neither. The reason is one line, its
+// figures given, every text from the mail escaped.
+std::string RefereeRefusal(const TurnMessage& turn, std::string_view digest,
+                           const std::optional<KnownGame>& known,
+                           const std::optional<std::string>& rosterAddress);
+
+}  // namespace drex_host
