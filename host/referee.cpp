@@ -136,7 +136,7 @@ std::string OrderRefusal(const TurnMessage& turn, std::string_view digest,
   }
   const long long last = known->lastMove;
   if (known->finished) return what + ", but the game ended with its result at move " + Number(last);
-  // A result carries the move count of the move before it: the winning piece is not counted.
+  // A result carries the move count it came with: the game does not count the move that ends it.
   if (turn.move == (result ? last : last + 1)) return "";
   std::string reason = what + ", but the last move seen was " + Number(last);
   const auto taken = known->takenDigests.find(turn.move);

@@ -29,14 +29,21 @@ struct KnownGame {
 // it is joined at move 1 and takes the board from it. `rosterAddress` is the address the
 // roster gives the player the turn names, nothing when none is known yet.
 //
-// The first check that fails is named, in this order: the sender; whether it is the next turn
-// (a turn for a move already taken is named a replay or a fork: the first turn stands); what
-// the headers say against the text (game, move, kind, mover, next player); the players and the
-// game's first fields against the known text, and whose turn it was; the board, which must be
-// the known board plus the mover's piece at the bottom of the column the last move names,
-// written as it lies; and a result must show four of the mover's pieces in a line through that
-// piece or a full board, while a play or a move must show neither. The reason is one line, its
-// figures given, every text from the mail escaped.
+// The first check that fails is named, in this order:
+//   1. the sender: the From address is the roster's;
+//   2. the next turn: move 1 of a game new here, else one more than the last move seen, or for a
+//      result the same (the game does not count the move that ends it), and no result seen; a
+//      turn for a move taken already is named a replay or a fork, and the first one stands;
+//   3. the headers against the text: the game, the move count, the kind and the mode letter;
+//   4. the players (two to four different names), the same players in the same order as the
+//      known text's, and its first fields and date unchanged;
+//   5. the mover: one of the players, the one whose turn it was (slot 1 makes move 1, each move
+//      passes to the next slot), and the next player the one after him (none for a result);
+//   6. the board: the known board plus the mover's piece at the bottom of the column the last
+//      move names, and nothing else, written as it lies (no piece above a hole);
+//   7. the end: a result shows four or more of the mover's pieces in a line through that piece,
+//      or a full board; a play or a move shows neither.
+// The reason is one line, its figures given, every text from the mail escaped.
 std::string RefereeRefusal(const TurnMessage& turn, std::string_view digest,
                            const std::optional<KnownGame>& known,
                            const std::optional<std::string>& rosterAddress);
