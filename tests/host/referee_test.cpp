@@ -185,7 +185,8 @@ struct Case {
 };
 
 std::vector<Case> Cases() {
-  const std::string after2 = "the board is not the last one plus CAT's piece in row 8 of column 3";
+  const std::string plus_cats_piece =
+      "the board is not the last one plus CAT's piece in row 8 of column 3";
   return {
       // Genuine turns.
       {"move 1 of a game new here",
@@ -316,19 +317,19 @@ std::vector<Case> Cases() {
        [] {
          return Changed(Third(), [](TurnMessage& t) { t.text = WithCell(t.text, 8, 2, '0'); });
        },
-       after2 + ": row 8, column 2 is empty, not BOB's"},
+       plus_cats_piece + ": row 8, column 2 is empty, not BOB's"},
       {"a piece added",
        [] {
          return Changed(Third(), [](TurnMessage& t) { t.text = WithCell(t.text, 7, 1, '1'); });
        },
-       after2 + ": row 7, column 1 is ANN's, not empty"},
+       plus_cats_piece + ": row 7, column 1 is ANN's, not empty"},
       {"a piece in the wrong column",
        [] {
          return Changed(Third(), [](TurnMessage& t) {
            t.text = WithCell(WithCell(t.text, 8, 3, '0'), 8, 4, '3');
          });
        },
-       after2 + ": row 8, column 3 is empty, not CAT's"},
+       plus_cats_piece + ": row 8, column 3 is empty, not CAT's"},
       {"a floating piece",
        [] {
          return Changed(Third(), [](TurnMessage& t) {
