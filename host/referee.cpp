@@ -176,7 +176,7 @@ std::string GameRefusal(const ReadText& read, const std::optional<ReadText>& kno
   }
   if (!known) return "";
   if (read.players != known->players) {
-    return "the text's players are " + Listed(read.players) + ", the game's " +
+    return "the text's players are " + Listed(read.players) + "; the game's are " +
            Listed(known->players);
   }
   const char* const kCopied[] = {"", "first field", "second field", "date"};

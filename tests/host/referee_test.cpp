@@ -287,7 +287,7 @@ std::vector<Case> Cases() {
            t.text = WithField(t.text, FieldStarting(t.text, "PLAY=") + 3, "BOBBY");
          });
        },
-       "the text's players are ANN, BOBBY, CAT, the game's ANN, BOB, CAT"},
+       "the text's players are ANN, BOBBY, CAT; the game's are ANN, BOB, CAT"},
       {"the first field changed",
        [] {
          return Changed(Third(),
