@@ -198,13 +198,34 @@ std::optional<Maildir::Message> Maildir::FindByUnique(std::string_view unique) c
   return std::nullopt;
 }
 
+std::optional<Maildir::Message> Maildir::MessageAt(std::string_view place) const {
+  const std::size_t slash = place.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const std::string_view folder = place.substr(0, slash);
+  const std::string name(place.substr(slash + 1));
+  if ((folder != "new" && folder != "cur") || name.empty() || name.front() == '.' ||
+      name.find('/') != std::string::npos) {
+    return std::nullopt;
+  }
+  const fs::path path = root_ / std::string(folder) / name;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  Message message{path, name.substr(0, name.find(':')), "", folder == "new"};
+  const std::size_t colon = name.find(':');
+  if (!message.inNew && colon != std::string::npos &&
+      name.compare(colon, kInfo.size(), kInfo) == 0) {
+    message.flags = name.substr(colon + kInfo.size());
+  }
+  return message;
+}
+
 std::optional<Maildir::Message> Maildir::AddFlag(const Message& message, char flag) const {
   if (!((flag >= 'A' && flag <= 'Z') || (flag >= 'a' && flag <= 'z'))) {
     throw HostError("not a flag of a mail message: " + std::string(1, flag));
   }
   if (message.flags.find(flag) != std::string::npos) return message;
   if (message.unique.empty() || message.unique.find('/') != std::string::npos) {
-    throw HostError("not a message of " + root_.string() + ": " + message.path.string());
+    throw HostError("not a message of " + ShownPath(root_) + ": " + ShownPath(message.path));
   }
   // The flags stay as the mail client left them, in ASCII order, with this one among them.
   std::string flags = message.flags + flag;

@@ -41,6 +41,8 @@ class Maildir {
 
   // The message of this unique name, in new/ or cur/ (with any flags), or nothing.
   std::optional<Message> FindByUnique(std::string_view unique) const;
+  // The message at "new/NAME" or "cur/NAME", when a regular file is there; else nothing.
+  std::optional<Message> MessageAt(std::string_view place) const;
 
   // Adds one flag (a letter) to the message, keeping the flags it has, in ASCII order, and moves
   // it to cur/ as a mail client does; never replaces a file. The message with its new path and

@@ -256,7 +256,7 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
         entry.player = reading.parsed.turn->player;
       }
       books.Write(entry);
-      scan.notices.push_back(message.path.string() + ": " + refusal + "; left in the inbox");
+      scan.notices.push_back(ShownPath(message.path) + ": " + refusal + "; left in the inbox");
     }
   }
   return scan;
@@ -285,7 +285,7 @@ TurnResult StartNewGame(const Installation& installation, const GameRunOptions& 
   std::vector<OutgoingTurn> turns = TurnsOf(installation, *record, local, result.summary);
   result.gameIdent = turns.empty() ? "" : turns.front().message.gameIdent;
   result.sentKind = TurnKindSentFor(record->Get(kOutKind));
-  CommitAndDeliver(installation, turns, std::nullopt);
+  result.notices = CommitAndDeliver(installation, turns, std::nullopt);
   result.outcome = TurnOutcome::kSent;
   return result;
 }
@@ -315,10 +315,9 @@ TurnResult TakeWaitingTurn(Installation& installation, const GameRunOptions& opt
     // Every player the move will go to needs an address before the move is made.
     for (const std::string& player : SummariseGameText(taken.turn.text).players) {
       if (player != local && !AddressOfPlayer(installation.settings(), player)) {
-        const std::string shown = platform::ShownInMessage(player);
-        throw HostError("No address for the player " + shown + " of " + what +
-                        ": add one with drex-host config " + installation.root().string() +
-                        " --address '" + shown + "=ADDRESS' (the turn waits in the inbox)");
+        // The name came by mail: it is quoted as a value, never put into a command line.
+        throw HostError("No address for the player \"" + platform::ShownInMessage(player) +
+                        "\" of " + what + " (the turn waits in the inbox): " + kGiveAddress);
       }
     }
   }
@@ -349,17 +348,20 @@ TurnResult TakeWaitingTurn(Installation& installation, const GameRunOptions& opt
                        " was shown";
     } else {
       result.summary = what + ": the game wrote nothing (" + exit.Describe() +
-                       "); the turn waits in " + taken.message.path.string();
+                       "); the turn waits in " + ShownPath(taken.message.path);
     }
     return result;
   }
   if (record->Get(kOutKind) == kCancelKind) {
-    result.summary = what + ": abandoned; the turn waits in " + taken.message.path.string();
+    result.summary = what + ": abandoned; the turn waits in " + ShownPath(taken.message.path);
     return result;
   }
   std::vector<OutgoingTurn> turns = TurnsOf(installation, *record, local, result.summary);
   result.sentKind = TurnKindSentFor(record->Get(kOutKind));
-  CommitAndDeliver(installation, turns, AnsweredTurn{taken.message, taken.turn, taken.bytes});
+  for (std::string& notice : CommitAndDeliver(
+           installation, turns, AnsweredTurn{taken.message, taken.turn, taken.bytes})) {
+    notices.push_back(std::move(notice));
+  }
   result.outcome = TurnOutcome::kSent;
   return result;
 }

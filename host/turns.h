@@ -25,6 +25,7 @@ struct TurnResult {
   TurnOutcome outcome = TurnOutcome::kNoTurn;
   std::string summary;                // one line for a person
   std::vector<std::string> learned;   // addresses learned from the turn's roster, a line each
+  std::vector<std::string> notices;   // of a new game: seen flags an earlier batch could not set
   std::string gameIdent;              // the game the run was about, when known
   std::optional<TurnKind> sentKind;   // play or result, as the outgoing record sent it
   std::optional<TurnKind> shownKind;  // a move or a result the game showed
