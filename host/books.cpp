@@ -19,12 +19,13 @@ namespace {
 // A book entry is a few lines; anything larger is not one.
 constexpr std::size_t kEntryLimitBytes = 16 * 1024;
 
-constexpr std::array<std::pair<BookState, const char*>, 5> kStateNames = {{
+constexpr std::array<std::pair<BookState, const char*>, 6> kStateNames = {{
     {BookState::kAnswered, "answered"},
     {BookState::kShown, "shown"},
     {BookState::kRefused, "refused"},
     {BookState::kSent, "sent"},
     {BookState::kResent, "resent"},
+    {BookState::kWaiting, "waiting"},
 }};
 
 std::string Fnv1a(std::string_view bytes) {
@@ -90,6 +91,8 @@ std::optional<BookEntry> Books::Find(std::string_view message_id) const {
       entry.history = value;
     } else if (key == "digest") {
       entry.digest = value;
+    } else if (key == "left") {
+      entry.left = std::atoi(value.c_str());
     } else if (key == "reason") {
       entry.reason = value;
     }
@@ -113,6 +116,7 @@ void Books::Write(const BookEntry& entry) const {
   if (!entry.address.empty()) text += "address " + OneLine(entry.address) + "\n";
   if (!entry.history.empty()) text += "history " + OneLine(entry.history) + "\n";
   if (!entry.digest.empty()) text += "digest " + OneLine(entry.digest) + "\n";
+  if (entry.left != 0) text += "left " + std::to_string(entry.left) + "\n";
   if (!entry.reason.empty()) text += "reason " + OneLine(entry.reason) + "\n";
   MakeDirectories(root_);
   WriteFileAtomically(root_ / MessageIdName(entry.messageId), text);

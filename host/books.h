@@ -20,6 +20,7 @@
 //   address bob@example.org         (a turn sent: where it went)
 //   history 14.03.07.88412/0003-sent-9f8e7d6c5b4a3928.eml
 //   digest 7f3a...                  (a refused message: which bytes were refused)
+//   left 2                          (a turn left waiting: its place at the back of the queue)
 //   reason the move is BOB's, not ANN's
 namespace drex_host {
 
@@ -29,6 +30,7 @@ enum class BookState {
   kRefused,   // a message that claims to be a turn and is none for here (`reason`)
   kSent,      // a turn this installation sent
   kResent,    // a turn sent again under a new Message-ID (after a bounce, say)
+  kWaiting,   // a turn received that a run left waiting (`reason`): it waits behind the others
 };
 
 struct BookEntry {
@@ -40,6 +42,7 @@ struct BookEntry {
   std::string address;
   std::string history;  // a turn sent: its file, relative to the history
   std::string digest;   // a refused message: MessageDigest of its bytes
+  int left = 0;         // a turn left waiting: the higher, the later it was left
   std::string reason;   // one line
 };
 

@@ -72,7 +72,9 @@ std::string DescribeStatus(const Installation& installation) {
   for (const WaitingTurn& turn : scan.waiting) {
     text += "waiting: " + platform::ShownInMessage(turn.message.path.filename().string()) +
             ": game " + turn.turn.gameIdent + " move " + std::to_string(turn.turn.move) + " from " +
-            platform::ShownInMessage(turn.turn.player) + " (" + WhatItAsks(turn.turn.kind) + ")\n";
+            platform::ShownInMessage(turn.turn.player) + " (" + WhatItAsks(turn.turn.kind) +
+            (turn.left == 0 ? "" : "; left waiting: " + platform::EscapedBytes(turn.leftReason)) +
+            ")\n";
     for (const RosterEntry& entry : turn.turn.roster) {
       if (entry.name != local && !AddressOfPlayer(settings, entry.name)) {
         text += "  its roster gives the address of " + platform::ShownInMessage(entry.name) +

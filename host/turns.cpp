@@ -138,6 +138,20 @@ std::vector<std::string> LearnRoster(Installation& installation, const TurnMessa
   return lines;
 }
 
+// Puts a turn a run left waiting at the back of the queue: behind every turn that waits now.
+void BookLeftWaiting(const Installation& installation, int back_of_queue, const WaitingTurn& taken,
+                     const std::string& reason) {
+  BookEntry entry;
+  entry.messageId = taken.turn.messageId;
+  entry.state = BookState::kWaiting;
+  entry.game = taken.turn.gameIdent;
+  entry.move = taken.turn.move;
+  entry.player = taken.turn.player;
+  entry.left = back_of_queue + 1;
+  entry.reason = reason;
+  Books(installation.books()).Write(entry);
+}
+
 // Adds the seen flag to a turn the host has played, for the mail client's sake. The books have
 // it already, so a flag that cannot be set changes nothing for the host.
 void FlagSeen(const Installation& installation, const Maildir::Message& message) {
@@ -239,8 +253,12 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
       refusal = RefusalOf(turn, SummariseGameText(turn.text), local);
     }
     if (refusal.empty()) {
-      scan.waiting.push_back(
-          WaitingTurn{message, std::move(*reading.parsed.turn), std::move(reading.bytes)});
+      WaitingTurn turn{message, std::move(*reading.parsed.turn), std::move(reading.bytes), 0, ""};
+      if (booked && booked->state == BookState::kWaiting) {
+        turn.left = std::max(booked->left, 1);
+        turn.leftReason = booked->reason;
+      }
+      scan.waiting.push_back(std::move(turn));
       continue;
     }
     scan.refused.push_back({message, refusal});
@@ -259,6 +277,9 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
       scan.notices.push_back(ShownPath(message.path) + ": " + refusal + "; left in the inbox");
     }
   }
+  // The turns never tried stay oldest first, ahead of those a run left waiting.
+  std::stable_sort(scan.waiting.begin(), scan.waiting.end(),
+                   [](const WaitingTurn& a, const WaitingTurn& b) { return a.left < b.left; });
   return scan;
 }
 
@@ -296,6 +317,9 @@ TurnResult TakeWaitingTurn(Installation& installation, const GameRunOptions& opt
   InboxScan scan = ScanInbox(installation, Booking::kBook);
   notices.insert(notices.end(), scan.notices.begin(), scan.notices.end());
   std::vector<WaitingTurn>& waiting = scan.waiting;
+  // The whole queue, not only this game's: a turn left now goes behind every other.
+  int queue = 0;
+  for (const WaitingTurn& turn : waiting) queue = std::max(queue, turn.left);
   if (!only_game.empty()) {
     std::erase_if(waiting,
                   [&](const WaitingTurn& turn) { return turn.turn.gameIdent != only_game; });
@@ -315,6 +339,8 @@ TurnResult TakeWaitingTurn(Installation& installation, const GameRunOptions& opt
     // Every player the move will go to needs an address before the move is made.
     for (const std::string& player : SummariseGameText(taken.turn.text).players) {
       if (player != local && !AddressOfPlayer(installation.settings(), player)) {
+        BookLeftWaiting(installation, queue, taken,
+                        "no address for the player " + platform::ShownInMessage(player));
         // The name came by mail: it is quoted as a value, never put into a command line.
         throw HostError("No address for the player \"" + platform::ShownInMessage(player) +
                         "\" of " + what + " (the turn waits in the inbox): " + kGiveAddress);
@@ -347,12 +373,15 @@ TurnResult TakeWaitingTurn(Installation& installation, const GameRunOptions& opt
                        (taken.turn.kind == TurnKind::kResult ? "the result" : "the move") +
                        " was shown";
     } else {
+      BookLeftWaiting(installation, queue, taken,
+                      "the game wrote nothing (" + exit.Describe() + ")");
       result.summary = what + ": the game wrote nothing (" + exit.Describe() +
                        "); the turn waits in " + ShownPath(taken.message.path);
     }
     return result;
   }
   if (record->Get(kOutKind) == kCancelKind) {
+    BookLeftWaiting(installation, queue, taken, "abandoned");
     result.summary = what + ": abandoned; the turn waits in " + ShownPath(taken.message.path);
     return result;
   }

@@ -36,6 +36,8 @@ struct WaitingTurn {
   Maildir::Message message;
   TurnMessage turn;
   std::string bytes;
+  int left = 0;            // left waiting by a run before: the books' place in the queue, else 0
+  std::string leftReason;  // why it was left, one line
 };
 
 // A message that claims to be a turn (it has the X-Dropline-Game header) and is none for here.
@@ -47,7 +49,9 @@ struct RefusedMessage {
 // What the inbox holds, as the host sees it. Nothing in the mailbox is moved, renamed or
 // changed: the host's books say what it has done.
 struct InboxScan {
-  std::vector<WaitingTurn> waiting;      // oldest first
+  // In the order run takes them: the turns never tried, oldest first, then those left waiting,
+  // in the order they were left.
+  std::vector<WaitingTurn> waiting;
   std::vector<RefusedMessage> refused;   // damaged, for a game none of whose players is here, ...
   std::vector<Maildir::Message> others;  // mail that is no turn: letters, lists, bounces
   std::vector<std::string> notices;      // the refusals booked by this scan, a line each
@@ -65,9 +69,11 @@ InboxScan ScanInbox(const Installation& installation, Booking booking);
 TurnResult StartNewGame(const Installation& installation, const GameRunOptions& options,
                         std::string_view text);
 
-// Takes the oldest waiting turn (of the game `only_game`, when given), learns the addresses its
+// Takes the first waiting turn (of the game `only_game`, when given), learns the addresses its
 // roster gives that this installation does not have, writes it as the incoming record and runs
-// the game. A run with no key script needs a display: without one it is a HostError.
+// the game. A run with no key script needs a display: without one it is a HostError. A turn the
+// run leaves waiting (abandoned, the game wrote nothing, a player without an address) goes to
+// the back of the queue in the books, so the next run takes the turn behind it.
 TurnResult TakeWaitingTurn(Installation& installation, const GameRunOptions& options,
                            std::vector<std::string>& notices, std::string_view only_game = {});
 

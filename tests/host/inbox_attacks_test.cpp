@@ -232,7 +232,7 @@ struct LeftWaiting {
 
 const LeftWaiting kLeftWaiting[] = {
     {"abandoned", false, "key Esc\n", 3, "abandoned"},
-    {"no address for a player", true, "key Enter\n", 1, "no address for the player BOB"},
+    {"no address for a player", true, "key Enter\n", 1, "no address for the player DAN"},
 };
 
 class QueueTest : public InboxAttacksTest, public testing::WithParamInterface<LeftWaiting> {};
@@ -241,7 +241,9 @@ TEST_P(QueueTest, ATurnLeftWaitingDoesNotBlockTheNext) {
   const LeftWaiting& c = GetParam();
   TurnMessage bob = TurnOf(bob_);
   std::string bob_bytes = bob_;
+  // BOB's game with BOB called DAN, whom no roster and no network folder gives an address.
   if (c.without_address) {
+    bob.text = ReplacedAll(bob.text, ":BOB:", ":DAN:");
     bob.roster.clear();
     bob_bytes = FormatTurnMessage(bob);
   }
@@ -270,13 +272,14 @@ TEST_P(QueueTest, ATurnLeftWaitingDoesNotBlockTheNext) {
   // Then the one left waiting is taken again.
   if (c.without_address) {
     ASSERT_EQ(
-        world_.Host({"config", world_.Dir("ANN").string(), "--address", "BOB=" + TurnOf(bob_).from})
+        world_.Host({"config", world_.Dir("ANN").string(), "--address", "DAN=" + TurnOf(bob_).from})
             .status,
         0);
   }
   const auto again = world_.Run("ANN", kMoveKeys);
   EXPECT_EQ(again.status, 0) << again.stderr_text;
-  EXPECT_EQ(again.stdout_text, "game " + bob.gameIdent + " move 2: P to BOB\n");
+  EXPECT_EQ(again.stdout_text, "game " + bob.gameIdent + " move 2: P to " +
+                                   (c.without_address ? "DAN" : "BOB") + "\n");
   EXPECT_EQ(RepliesHeld(), "BOB 2 P\nCID 2 P\n");
 }
 
