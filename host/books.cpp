@@ -102,7 +102,7 @@ std::optional<BookEntry> Books::Find(std::string_view message_id) const {
   return entry;
 }
 
-void Books::Write(const BookEntry& entry) const {
+void Books::Write(const BookEntry& entry, Flush flush) const {
   if (entry.messageId.empty() || OneLine(entry.messageId) != entry.messageId) {
     throw HostError("Not a Message-ID the books can keep: " + OneLine(entry.messageId));
   }
@@ -119,7 +119,7 @@ void Books::Write(const BookEntry& entry) const {
   if (entry.left != 0) text += "left " + std::to_string(entry.left) + "\n";
   if (!entry.reason.empty()) text += "reason " + OneLine(entry.reason) + "\n";
   MakeDirectories(root_);
-  WriteFileAtomically(root_ / MessageIdName(entry.messageId), text);
+  WriteFileAtomically(root_ / MessageIdName(entry.messageId), text, flush);
 }
 
 }  // namespace drex_host

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/host_files.h"
+
 // The host's own books: what it did with each turn, by Message-ID, in DIR/books/ beside the
 // history. The mailbox belongs to the player and his mail client, whose flags and file names say
 // nothing to the host: a turn read, flagged or moved in a mail client still waits until the
@@ -57,8 +59,8 @@ class Books {
 
   // The entry of this Message-ID, or nothing. A damaged entry counts as none.
   std::optional<BookEntry> Find(std::string_view message_id) const;
-  // Writes the entry, replacing the one of its Message-ID; flushed.
-  void Write(const BookEntry& entry) const;
+  // Writes the entry, replacing the one of its Message-ID; flushed unless told otherwise.
+  void Write(const BookEntry& entry, Flush flush = Flush::kYes) const;
 
  private:
   std::filesystem::path root_;

@@ -1,5 +1,6 @@
 #include "host/maildir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <random>
 #include <system_error>
 #include <tuple>
@@ -129,6 +131,42 @@ bool Maildir::Deliver(std::string_view unique, std::string_view bytes) const {
   return true;
 }
 
+std::vector<Maildir::Entry> Maildir::Entries() const {
+  std::vector<Entry> entries;
+  for (const bool inNew : {true, false}) {
+    const fs::path dir = root_ / (inNew ? "new" : "cur");
+    // readdir, not directory_iterator: a folder of 100,000 messages is listed without a path
+    // object or a look at the file for each.
+    const std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(dir.c_str()), ::closedir);
+    if (!stream) ThrowFileError("cannot read the folder", dir, errno);
+    while (true) {
+      errno = 0;
+      const dirent* entry = ::readdir(stream.get());
+      if (entry == nullptr) {
+        if (errno != 0) ThrowFileError("cannot read the folder", dir, errno);
+        break;
+      }
+      if (entry->d_name[0] == '.' || entry->d_name[0] == '\0') continue;
+      entries.push_back(Entry{inNew, entry->d_name, entry->d_ino, entry->d_type});
+    }
+  }
+  return entries;
+}
+
+Maildir::Message Maildir::MessageOf(const Entry& entry) const {
+  Message message;
+  message.path = root_ / (entry.inNew ? "new" : "cur") / entry.name;
+  message.inNew = entry.inNew;
+  // "<unique>:2,<flags>"; a message in new/ has no flags yet.
+  const std::size_t colon = entry.name.find(':');
+  message.unique = entry.name.substr(0, colon);
+  if (!entry.inNew && colon != std::string::npos &&
+      entry.name.compare(colon, kInfo.size(), kInfo) == 0) {
+    message.flags = entry.name.substr(colon + kInfo.size());
+  }
+  return message;
+}
+
 std::vector<Maildir::Message> Maildir::List() const {
   struct Found {
     Message message;
@@ -136,34 +174,18 @@ std::vector<Maildir::Message> Maildir::List() const {
     long nanoseconds = 0;
   };
   std::vector<Found> found;
-  for (const bool inNew : {true, false}) {
-    const fs::path dir = root_ / (inNew ? "new" : "cur");
-    std::error_code error;
-    fs::directory_iterator it(dir, error);
-    if (error) ThrowFileError("cannot read the folder", dir, error.value());
-    for (const fs::directory_iterator end; it != end; it.increment(error)) {
-      const std::string name = it->path().filename().string();
-      if (name.empty() || name.front() == '.') continue;
-      struct stat info {};
-      if (::lstat(it->path().c_str(), &info) != 0) {
-        if (errno == ENOENT) continue;  // taken by a reader meanwhile
-        ThrowFileError("cannot look at", it->path(), errno);
-      }
-      if (!S_ISREG(info.st_mode)) continue;
-      Found entry;
-      entry.message.path = it->path();
-      entry.message.inNew = inNew;
-      // "<unique>:2,<flags>"; a message in new/ has no flags yet.
-      const std::size_t colon = name.find(':');
-      entry.message.unique = name.substr(0, colon);
-      if (!inNew && colon != std::string::npos && name.compare(colon, kInfo.size(), kInfo) == 0) {
-        entry.message.flags = name.substr(colon + kInfo.size());
-      }
-      entry.seconds = info.st_mtim.tv_sec;
-      entry.nanoseconds = info.st_mtim.tv_nsec;
-      found.push_back(std::move(entry));
+  for (const Entry& entry : Entries()) {
+    Found item;
+    item.message = MessageOf(entry);
+    struct stat info {};
+    if (::lstat(item.message.path.c_str(), &info) != 0) {
+      if (errno == ENOENT) continue;  // taken by a reader meanwhile
+      ThrowFileError("cannot look at", item.message.path, errno);
     }
-    if (error) ThrowFileError("cannot read the folder", dir, error.value());
+    if (!S_ISREG(info.st_mode)) continue;
+    item.seconds = info.st_mtim.tv_sec;
+    item.nanoseconds = info.st_mtim.tv_nsec;
+    found.push_back(std::move(item));
   }
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
     return std::tie(a.seconds, a.nanoseconds, a.message.unique, a.message.path) <

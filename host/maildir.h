@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,8 +38,20 @@ class Maildir {
     bool inNew = false;
   };
   // The messages of new/ and cur/ (not tmp/), oldest first: by modification time, then by
-  // name. Names starting with "." are skipped.
+  // name. Names starting with "." are skipped, and so is anything but a regular file.
   std::vector<Message> List() const;
+
+  // An entry of new/ or cur/ as the folder lists it: nothing has looked at the file yet.
+  struct Entry {
+    bool inNew = false;
+    std::string name;
+    ino_t inode = 0;
+    unsigned char type = 0;  // readdir's DT_* (DT_UNKNOWN where the file system does not say)
+  };
+  // Every entry of new/ and cur/ but the names starting with ".", in the folders' order.
+  std::vector<Entry> Entries() const;
+  // The message an entry names: its path, unique name and flags.
+  Message MessageOf(const Entry& entry) const;
 
   // The message of this unique name, in new/ or cur/ (with any flags), or nothing.
   std::optional<Message> FindByUnique(std::string_view unique) const;

@@ -84,9 +84,12 @@ std::string DescribeStatus(const Installation& installation) {
   }
   for (const RefusedMessage& refused : scan.refused) {
     text += "refused: " + platform::ShownInMessage(refused.message.path.filename().string()) +
-            ": " + refused.reason + "\n";
+            ": " + platform::EscapedBytes(refused.reason) + "\n";
   }
-  for (const ReturnedTurn& turn : ReturnedTurns(installation, scan.others)) {
+  for (const NotMail& odd : scan.notMail) {
+    text += "not mail: " + platform::EscapedBytes(odd.place) + " (" + odd.what + ")\n";
+  }
+  for (const ReturnedTurn& turn : ReturnedTurns(installation, scan.reports)) {
     const std::string what = "turn " + std::to_string(turn.sent.move) + " to " +
                              platform::ShownInMessage(turn.sent.player);
     const std::string reason = platform::ShownInMessage(turn.reason);
@@ -100,9 +103,8 @@ std::string DescribeStatus(const Installation& installation) {
               " " + turn.sent.game + " " + std::to_string(turn.sent.move) + " sends it again\n";
     }
   }
-  if (!scan.others.empty()) {
-    text += std::to_string(scan.others.size()) + " other message" +
-            (scan.others.size() == 1 ? " is" : "s are") +
+  if (scan.others != 0) {
+    text += std::to_string(scan.others) + " other message" + (scan.others == 1 ? " is" : "s are") +
             " no turn (mail of the inbox's own, left as it is)\n";
   }
   for (const std::string& line : DescribeOutbox(installation)) text += line + "\n";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/game_runner.h"
+#include "host/inbox_scan.h"
 #include "host/installation.h"
 #include "host/mail_message.h"
 #include "host/maildir.h"
@@ -30,40 +31,6 @@ struct TurnResult {
   std::optional<TurnKind> sentKind;   // play or result, as the outgoing record sent it
   std::optional<TurnKind> shownKind;  // a move or a result the game showed
 };
-
-// A turn in the inbox that waits to be taken.
-struct WaitingTurn {
-  Maildir::Message message;
-  TurnMessage turn;
-  std::string bytes;
-  int left = 0;            // left waiting by a run before: the books' place in the queue, else 0
-  std::string leftReason;  // why it was left, one line
-};
-
-// A message that claims to be a turn (it has the X-Dropline-Game header) and is none for here.
-struct RefusedMessage {
-  Maildir::Message message;
-  std::string reason;
-};
-
-// What the inbox holds, as the host sees it. Nothing in the mailbox is moved, renamed or
-// changed: the host's books say what it has done.
-struct InboxScan {
-  // In the order run takes them: the turns never tried, oldest first, then those left waiting,
-  // in the order they were left.
-  std::vector<WaitingTurn> waiting;
-  std::vector<RefusedMessage> refused;   // damaged, for a game none of whose players is here, ...
-  std::vector<Maildir::Message> others;  // mail that is no turn: letters, lists, bounces
-  std::vector<std::string> notices;      // the refusals booked by this scan, a line each
-};
-
-// Whether a scan writes the refusals it finds into the books (and says so in `notices` once).
-enum class Booking { kBook, kLookOnly };
-
-// Reads the inbox: every message in new/ and cur/, whatever its flags. A turn answered or shown
-// before (by the books, or the history of an older host) and a second copy of a waiting turn
-// are left out.
-InboxScan ScanInbox(const Installation& installation, Booking booking);
 
 // Writes a "NEW GAME" record with the text and the local user as its sender and runs the game.
 TurnResult StartNewGame(const Installation& installation, const GameRunOptions& options,
