@@ -6,7 +6,7 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <utility>
 
 #include "host/hex.h"
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kFirstLine = "drex-host inbox 1";
+constexpr std::string_view kFirstLine = "drex-host inbox 2";
 // Far more than an inbox holds: a file larger is not these books.
 constexpr off_t kBooksLimitBytes = off_t{1} << 30;
 // Books that hold this many messages no longer in the inbox, and more of them than of those
@@ -66,20 +66,22 @@ std::string ReadBooks(const fs::path& file) {
   return bytes;
 }
 
-std::string LineOf(std::string_view place, ino_t inode, const SeenMessage& seen) {
-  std::string line;
-  for (const auto& [kind, name] : kKindNames) {
-    if (kind == seen.kind) line = std::string(name);
-  }
-  line += " " + std::to_string(static_cast<unsigned long long>(inode)) + " ";
-  line += place;
-  if (!seen.reason.empty()) line += " " + OneLine(seen.reason);
-  return line + "\n";
+std::uint64_t KeyOf(std::string_view folder, std::string_view name, ino_t inode) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  const auto add = [&](unsigned char byte) {
+    hash ^= byte;
+    hash *= 1099511628211ULL;
+  };
+  for (const char c : folder) add(static_cast<unsigned char>(c));
+  add('/');
+  for (const char c : name) add(static_cast<unsigned char>(c));
+  add(0);
+  for (std::size_t i = 0; i < sizeof inode; ++i) add(static_cast<unsigned char>(inode >> (8 * i)));
+  return hash;
 }
 
-}  // namespace
-
-std::string InboxBooks::PlaceOf(std::string_view folder, std::string_view name) {
+// "new/NAME" with the name escaped.
+std::string PlaceOf(std::string_view folder, std::string_view name) {
   std::string place(folder);
   place += '/';
   for (const char c : name) {
@@ -95,81 +97,180 @@ std::string InboxBooks::PlaceOf(std::string_view folder, std::string_view name) 
   return place;
 }
 
+// Whether a place as the books write it is "folder/name", compared without building it.
+bool IsPlace(std::string_view written, std::string_view folder, std::string_view name) {
+  if (written.substr(0, folder.size()) != folder || written.size() <= folder.size() ||
+      written[folder.size()] != '/') {
+    return false;
+  }
+  std::size_t at = folder.size() + 1;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!NeedsEscape(byte)) {
+      if (at >= written.size() || written[at] != c) return false;
+      ++at;
+      continue;
+    }
+    const char escaped[3] = {'%', "0123456789abcdef"[byte >> 4], "0123456789abcdef"[byte & 0x0F]};
+    if (written.substr(at, 3) != std::string_view(escaped, 3)) return false;
+    at += 3;
+  }
+  return at == written.size();
+}
+
+// A line's fields: "<key> <kind> <inode> <place>[ <reason>]".
+struct LineFields {
+  std::uint64_t key = 0;
+  SeenKind kind = SeenKind::kMail;
+  std::string_view inode;
+  std::string_view place;
+  std::string_view reason;
+};
+
+// The key at the start of a line, or nothing.
+std::optional<std::uint64_t> KeyAtStart(std::string_view line) {
+  if (line.size() < 17 || line[16] != ' ') return std::nullopt;
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 16; ++i) {
+    const char c = line[i];
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return std::nullopt;
+    key = key << 4 | static_cast<std::uint64_t>(digit);
+  }
+  return key;
+}
+
+std::optional<LineFields> FieldsOf(std::string_view line) {
+  LineFields fields;
+  std::size_t parts[3];
+  std::size_t from = 0;
+  for (std::size_t& part : parts) {
+    part = line.find(' ', from);
+    if (part == std::string_view::npos) return std::nullopt;
+    from = part + 1;
+  }
+  const std::optional<std::uint64_t> key = KeyAtStart(line);
+  if (!key) return std::nullopt;
+  fields.key = *key;
+  const std::string_view kind = line.substr(17, parts[1] - 17);
+  bool known = false;
+  for (const auto& [value, name] : kKindNames) {
+    if (kind == name) {
+      fields.kind = value;
+      known = true;
+    }
+  }
+  if (!known) return std::nullopt;
+  fields.inode = line.substr(parts[1] + 1, parts[2] - parts[1] - 1);
+  const std::size_t end = line.find(' ', parts[2] + 1);
+  fields.place =
+      line.substr(parts[2] + 1, end == std::string_view::npos ? end : end - parts[2] - 1);
+  if (end != std::string_view::npos) fields.reason = line.substr(end + 1);
+  return fields;
+}
+
+std::string LineOf(std::uint64_t key, std::string_view place, ino_t inode,
+                   const SeenMessage& seen) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(key));
+  std::string line = hex;
+  for (const auto& [kind, name] : kKindNames) {
+    if (kind == seen.kind) line += " " + std::string(name);
+  }
+  line += " " + std::to_string(static_cast<unsigned long long>(inode)) + " ";
+  line += place;
+  if (!seen.reason.empty()) line += " " + OneLine(seen.reason);
+  return line + "\n";
+}
+
+}  // namespace
+
 InboxBooks::InboxBooks(fs::path file, std::string_view local_user)
     : file_(std::move(file)),
       header_(std::string(kFirstLine) + "\nuser " + HexOf(local_user) + "\n") {
-  const std::string text = ReadBooks(file_);
-  if (text.compare(0, header_.size(), header_) != 0) {
+  text_ = ReadBooks(file_);
+  // Books of another user, or a last line cut short by a crash: written anew at the next save.
+  if (text_.compare(0, header_.size(), header_) != 0 || text_.back() != '\n') {
     fresh_ = true;
+    text_.clear();
     return;
   }
-  std::size_t pos = header_.size();
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    // A last line cut short by a crash is dropped; the message is looked at again.
-    if (end == std::string::npos) break;
-    const std::string_view line(text.data() + pos, end - pos);
-    pos = end + 1;
-    const std::size_t first = line.find(' ');
-    const std::size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
-    if (second == std::string_view::npos) continue;
-    const std::size_t third = line.find(' ', second + 1);
-    Line entry;
-    bool known = false;
-    for (const auto& [kind, name] : kKindNames) {
-      if (line.substr(0, first) == name) {
-        entry.seen.kind = kind;
-        known = true;
-      }
+  // A line of the books is some 80 bytes: the table has room for twice as many.
+  std::size_t size = 64;
+  while (size < text_.size() / 40) size *= 2;
+  slots_.resize(size);
+  for (std::size_t pos = header_.size(); pos < text_.size();) {
+    const std::size_t end = text_.find('\n', pos);
+    const std::string_view line = std::string_view(text_).substr(pos, end - pos);
+    if (const std::optional<std::uint64_t> key = KeyAtStart(line)) {
+      Insert(*key, static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(line.size()));
     }
-    char* number_end = nullptr;
-    const std::string number(line.substr(first + 1, second - first - 1));
-    entry.inode = static_cast<ino_t>(std::strtoull(number.c_str(), &number_end, 10));
-    if (!known || number.empty() || *number_end != '\0') continue;
-    if (third != std::string_view::npos) entry.seen.reason = std::string(line.substr(third + 1));
-    lines_.insert_or_assign(std::string(line.substr(second + 1, third - second - 1)),
-                            std::move(entry));
+    pos = end + 1;
   }
 }
 
-const SeenMessage* InboxBooks::Find(std::string_view folder, std::string_view name, ino_t inode) {
-  const auto it = lines_.find(PlaceOf(folder, name));
-  if (it == lines_.end() || it->second.inode != inode) return nullptr;
-  it->second.present = true;
-  return &it->second.seen;
+void InboxBooks::Insert(std::uint64_t key, std::uint32_t offset, std::uint32_t length) {
+  if (2 * (lines_ + 1) > slots_.size()) {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    lines_ = 0;
+    for (const Slot& slot : old) {
+      if (slot.used) Insert(slot.key, slot.offset, slot.length);
+    }
+  }
+  for (std::size_t i = key & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+    if (!slots_[i].used) {
+      slots_[i] = Slot{key, offset, length, true, false};
+      ++lines_;
+      return;
+    }
+  }
+}
+
+std::optional<SeenMessage> InboxBooks::Find(std::string_view folder, std::string_view name,
+                                            ino_t inode) {
+  if (slots_.empty()) return std::nullopt;
+  const std::uint64_t key = KeyOf(folder, name, inode);
+  const std::string number = std::to_string(static_cast<unsigned long long>(inode));
+  for (std::size_t i = key & (slots_.size() - 1); slots_[i].used;
+       i = (i + 1) & (slots_.size() - 1)) {
+    if (slots_[i].key != key) continue;
+    // The key only leads to the line: its place and inode must be the message's.
+    const std::optional<LineFields> fields = FieldsOf(LineAt(slots_[i]));
+    if (fields && fields->inode == number && IsPlace(fields->place, folder, name)) {
+      slots_[i].present = true;
+      return SeenMessage{fields->kind, std::string(fields->reason)};
+    }
+  }
+  return std::nullopt;
 }
 
 void InboxBooks::Add(std::string_view folder, std::string_view name, ino_t inode,
-                     SeenMessage seen) {
-  std::string place = PlaceOf(folder, name);
-  lines_.insert_or_assign(place, Line{inode, std::move(seen), true});
-  added_.push_back(std::move(place));
+                     const SeenMessage& seen) {
+  added_ += LineOf(KeyOf(folder, name, inode), PlaceOf(folder, name), inode, seen);
 }
 
 void InboxBooks::Save() {
   std::size_t present = 0;
-  for (const auto& [place, line] : lines_) present += line.present ? 1 : 0;
-  const std::size_t stale = lines_.size() - present;
-  if (added_.empty() && !(stale > kStaleLimit && stale > present)) return;
+  for (const Slot& slot : slots_) present += slot.present ? 1 : 0;
+  const std::size_t stale = lines_ - present;
+  const bool rewrite = fresh_ || (stale > kStaleLimit && stale > present);
+  if (added_.empty() && !rewrite) return;
   MakeDirectories(file_.parent_path());
-  if (fresh_ || (stale > kStaleLimit && stale > present)) {
+  if (rewrite) {
     std::string text = header_;
-    for (const auto& [place, line] : lines_) {
-      if (line.present) text += LineOf(place, line.inode, line.seen);
+    for (const Slot& slot : slots_) {
+      if (slot.present) text.append(LineAt(slot)).append("\n");
     }
+    text += added_;
     WriteFileAtomically(file_, text);
     fresh_ = false;
     added_.clear();
     return;
   }
-  std::string text;
-  for (const std::string& place : added_) {
-    const Line& line = lines_.at(place);
-    text += LineOf(place, line.inode, line.seen);
-  }
   platform::UniqueFd fd = platform::OpenFile(file_, O_WRONLY | O_APPEND | O_NOFOLLOW);
   if (!fd.valid()) ThrowFileError("Cannot write", file_, errno);
-  int error = platform::WriteAll(fd.get(), text);
+  int error = platform::WriteAll(fd.get(), added_);
   if (error == 0 && ::fdatasync(fd.get()) != 0) error = errno;
   if (error == 0 && !fd.Close()) error = errno;
   if (error != 0) ThrowFileError("Cannot write", file_, error);

@@ -2,10 +2,11 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // The host's books of its inbox: what each message it looked at was, so that a run reads a
@@ -14,16 +15,18 @@
 // client adds) or put in its place is new to the books and looked at again. Turns that wait are
 // never in these books: they are read by every run.
 //
-// DIR/books/inbox, lines of the host's own; a name is written with every byte outside
-// printable ASCII, the space and "%" as %XX:
+// DIR/books/inbox, lines of the host's own: a key (16 hex digits, the hash of the place and the
+// inode, so a run finds a message without a string for each), what the message was, the inode,
+// the place with every byte outside printable ASCII, the space and "%" written as %XX, and a
+// reason. A key is only a quick way to the line: the line's place and inode must match too.
 //
-//   drex-host inbox 1
-//   user 414e4e                                        (the local user's name in hex)
-//   mail 1835041 new/1797832685.M1P2.example.org       (no turn)
-//   report 1835044 new/1797832699.M3P4.example.org     (no turn; may be a bounce of a turn)
-//   done 1835050 cur/1797832700.M5P6.example.org:2,S   (a turn played, shown, or known before)
-//   refused 1835051 new/1797832711.M7P8.example.org the move is BOB's, not ANN's
-//   special 1835060 new/fifo a named pipe              (no regular file: never opened)
+//   drex-host inbox 2
+//   user 414e4e                                                (the local user's name in hex)
+//   9a0c... mail 1835041 new/1797832685.M1P2.example.org       (no turn)
+//   41d2... report 1835044 new/1797832699.M3P4.example.org     (no turn; may be a bounce)
+//   07be... done 1835050 cur/1797832700.M5P6.example.org:2,S   (a turn played, shown, or known)
+//   c3f1... refused 1835051 new/1797832711.M7P8.example.org the move is BOB's, not ANN's
+//   5e6a... special 1835060 new/fifo a named pipe              (no regular file: never opened)
 //
 // The books of another local user, or a file that is not these books, count as empty.
 namespace drex_host {
@@ -42,28 +45,34 @@ class InboxBooks {
 
   // What the message at this place with this inode was, or nothing when the books do not know
   // it. Marks it as still in the inbox.
-  const SeenMessage* Find(std::string_view folder, std::string_view name, ino_t inode);
+  std::optional<SeenMessage> Find(std::string_view folder, std::string_view name, ino_t inode);
   // Books a message looked at now.
-  void Add(std::string_view folder, std::string_view name, ino_t inode, SeenMessage seen);
+  void Add(std::string_view folder, std::string_view name, ino_t inode, const SeenMessage& seen);
 
   // Writes what was added with one write and one flush: appended, or the whole books anew when
   // most of what they hold is gone from the inbox (or they were another user's).
   void Save();
 
-  // The place as the books write it: "new/NAME" with the name escaped.
-  static std::string PlaceOf(std::string_view folder, std::string_view name);
-
  private:
-  struct Line {
-    ino_t inode = 0;
-    SeenMessage seen;
+  struct Slot {
+    std::uint64_t key = 0;
+    std::uint32_t offset = 0;  // of the line in text_
+    std::uint32_t length = 0;  // of the line, without its line end
+    bool used = false;
     bool present = false;
   };
+  std::string_view LineAt(const Slot& slot) const {
+    return std::string_view(text_).substr(slot.offset, slot.length);
+  }
+  void Insert(std::uint64_t key, std::uint32_t offset, std::uint32_t length);
+
   std::filesystem::path file_;
   std::string header_;
   bool fresh_ = false;  // no usable books were read: Save writes them whole
-  std::unordered_map<std::string, Line> lines_;
-  std::vector<std::string> added_;  // places, in the order added
+  std::string text_;    // the books as read
+  std::vector<Slot> slots_;
+  std::size_t lines_ = 0;
+  std::string added_;  // lines to append
 };
 
 }  // namespace drex_host

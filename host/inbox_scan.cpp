@@ -156,29 +156,24 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
 
   // What the books know costs nothing more: no look at the file, no open.
   std::vector<Fresh> fresh;
-  for (Maildir::Entry& entry : inbox.Entries()) {
-    const SeenMessage* known = seen.Find(FolderOf(entry), entry.name, entry.inode);
-    if (known == nullptr) {
+  inbox.ForEachEntry([&](bool in_new, std::string_view name, ino_t inode) {
+    const std::optional<SeenMessage> known = seen.Find(in_new ? "new" : "cur", name, inode);
+    if (known && (known->kind == SeenKind::kMail || known->kind == SeenKind::kDone)) {
+      scan.others += known->kind == SeenKind::kMail ? 1 : 0;
+      return;
+    }
+    Maildir::Entry entry{in_new, std::string(name), inode};
+    if (!known) {
       fresh.push_back(Fresh{std::move(entry), {}, 0, 0});
-      continue;
+    } else if (known->kind == SeenKind::kReport) {
+      ++scan.others;
+      scan.reports.push_back(inbox.MessageOf(entry));
+    } else if (known->kind == SeenKind::kRefused) {
+      scan.refused.push_back({inbox.MessageOf(entry), known->reason});
+    } else {
+      scan.notMail.push_back({std::string(FolderOf(entry)) + "/" + entry.name, known->reason});
     }
-    switch (known->kind) {
-      case SeenKind::kReport:
-        scan.reports.push_back(inbox.MessageOf(entry));
-        [[fallthrough]];
-      case SeenKind::kMail:
-        ++scan.others;
-        break;
-      case SeenKind::kRefused:
-        scan.refused.push_back({inbox.MessageOf(entry), known->reason});
-        break;
-      case SeenKind::kSpecial:
-        scan.notMail.push_back({std::string(FolderOf(entry)) + "/" + entry.name, known->reason});
-        break;
-      case SeenKind::kDone:
-        break;
-    }
-  }
+  });
 
   // The rest is judged by lstat before anything is opened: a FIFO, a socket, a link or a
   // directory is never opened (an open of a FIFO would wait for a writer).

@@ -131,12 +131,10 @@ bool Maildir::Deliver(std::string_view unique, std::string_view bytes) const {
   return true;
 }
 
-std::vector<Maildir::Entry> Maildir::Entries() const {
-  std::vector<Entry> entries;
+void Maildir::ForEachEntry(
+    const std::function<void(bool in_new, std::string_view name, ino_t inode)>& visit) const {
   for (const bool inNew : {true, false}) {
     const fs::path dir = root_ / (inNew ? "new" : "cur");
-    // readdir, not directory_iterator: a folder of 100,000 messages is listed without a path
-    // object or a look at the file for each.
     const std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(dir.c_str()), ::closedir);
     if (!stream) ThrowFileError("cannot read the folder", dir, errno);
     while (true) {
@@ -147,10 +145,9 @@ std::vector<Maildir::Entry> Maildir::Entries() const {
         break;
       }
       if (entry->d_name[0] == '.' || entry->d_name[0] == '\0') continue;
-      entries.push_back(Entry{inNew, entry->d_name, entry->d_ino, entry->d_type});
+      visit(inNew, entry->d_name, entry->d_ino);
     }
   }
-  return entries;
 }
 
 Maildir::Message Maildir::MessageOf(const Entry& entry) const {
@@ -173,8 +170,12 @@ std::vector<Maildir::Message> Maildir::List() const {
     std::int64_t seconds = 0;
     long nanoseconds = 0;
   };
+  std::vector<Entry> entries;
+  ForEachEntry([&](bool in_new, std::string_view name, ino_t inode) {
+    entries.push_back(Entry{in_new, std::string(name), inode});
+  });
   std::vector<Found> found;
-  for (const Entry& entry : Entries()) {
+  for (const Entry& entry : entries) {
     Found item;
     item.message = MessageOf(entry);
     struct stat info {};

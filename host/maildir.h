@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,10 +47,12 @@ class Maildir {
     bool inNew = false;
     std::string name;
     ino_t inode = 0;
-    unsigned char type = 0;  // readdir's DT_* (DT_UNKNOWN where the file system does not say)
   };
-  // Every entry of new/ and cur/ but the names starting with ".", in the folders' order.
-  std::vector<Entry> Entries() const;
+  // Calls `visit` for every entry of new/ and cur/ but the names starting with ".", in the
+  // folders' order, with a name valid for the call only: a folder of 100,000 messages is listed
+  // without a string, a path or a look at the file for each.
+  void ForEachEntry(
+      const std::function<void(bool in_new, std::string_view name, ino_t inode)>& visit) const;
   // The message an entry names: its path, unique name and flags.
   Message MessageOf(const Entry& entry) const;
 
