@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -300,10 +301,19 @@ void CommitTurns(const Installation& installation, const std::vector<OutgoingTur
                  HexOf(outgoing.to) + "\n" + FormatTurnMessage(turn));
   }
   SyncDirectory(fresh);
-  // The batch is in once it has its name.
-  if (::rename(fresh.c_str(), (installation.outbox() / name).c_str()) != 0) {
-    ThrowFileError("Cannot commit", installation.outbox() / name, errno);
+  // The batch is in once it has its name, which never replaces another batch: its turns' unique
+  // names come from it. A file system that cannot refuse to replace has the lock keep out every
+  // other writer, so a look before the rename does.
+  const fs::path committed = installation.outbox() / name;
+  int renamed = ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, committed.c_str(), RENAME_NOREPLACE);
+  if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    struct stat info {};
+    errno = EEXIST;
+    if (::lstat(committed.c_str(), &info) != 0 && errno == ENOENT) {
+      renamed = ::rename(fresh.c_str(), committed.c_str());
+    }
   }
+  if (renamed != 0) ThrowFileError("Cannot commit", committed, errno);
   SyncDirectory(installation.outbox());
 }
 
