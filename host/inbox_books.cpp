@@ -142,16 +142,17 @@ std::optional<std::uint64_t> KeyAtStart(std::string_view line) {
 
 std::optional<LineFields> FieldsOf(std::string_view line) {
   LineFields fields;
-  std::size_t parts[3];
-  std::size_t from = 0;
-  for (std::size_t& part : parts) {
-    part = line.find(' ', from);
-    if (part == std::string_view::npos) return std::nullopt;
-    from = part + 1;
-  }
   const std::optional<std::uint64_t> key = KeyAtStart(line);
   if (!key) return std::nullopt;
   fields.key = *key;
+  // The spaces after the key, the kind and the inode, and the one after the place, if any: a
+  // plain loop, as this runs for every message of a large inbox.
+  std::size_t parts[4] = {16, 0, 0, std::string_view::npos};
+  std::size_t found = 1;
+  for (std::size_t i = 17; i < line.size() && found < 4; ++i) {
+    if (line[i] == ' ') parts[found++] = i;
+  }
+  if (found < 3) return std::nullopt;
   const std::string_view kind = line.substr(17, parts[1] - 17);
   bool known = false;
   for (const auto& [value, name] : kKindNames) {
@@ -162,7 +163,7 @@ std::optional<LineFields> FieldsOf(std::string_view line) {
   }
   if (!known) return std::nullopt;
   fields.inode = line.substr(parts[1] + 1, parts[2] - parts[1] - 1);
-  const std::size_t end = line.find(' ', parts[2] + 1);
+  const std::size_t end = parts[3];
   fields.place =
       line.substr(parts[2] + 1, end == std::string_view::npos ? end : end - parts[2] - 1);
   if (end != std::string_view::npos) fields.reason = line.substr(end + 1);

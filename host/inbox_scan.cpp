@@ -131,6 +131,14 @@ struct Fresh {
   Maildir::Message message;
   std::int64_t seconds = 0;
   long nanoseconds = 0;
+  std::size_t order = 0;  // in the folders' listing
+};
+
+// What a scan books of a message new to the books.
+struct Booked {
+  std::size_t order = 0;
+  Maildir::Entry entry;
+  SeenMessage seen;
 };
 
 }  // namespace
@@ -156,6 +164,7 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
 
   // What the books know costs nothing more: no look at the file, no open.
   std::vector<Fresh> fresh;
+  std::vector<Booked> to_book;
   inbox.ForEachEntry([&](bool in_new, std::string_view name, ino_t inode) {
     const std::optional<SeenMessage> known = seen.Find(in_new ? "new" : "cur", name, inode);
     if (known && (known->kind == SeenKind::kMail || known->kind == SeenKind::kDone)) {
@@ -164,7 +173,7 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
     }
     Maildir::Entry entry{in_new, std::string(name), inode};
     if (!known) {
-      fresh.push_back(Fresh{std::move(entry), {}, 0, 0});
+      fresh.push_back(Fresh{std::move(entry), {}, 0, 0, fresh.size()});
     } else if (known->kind == SeenKind::kReport) {
       ++scan.others;
       scan.reports.push_back(inbox.MessageOf(entry));
@@ -188,7 +197,7 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
     if (!S_ISREG(info.st_mode)) {
       const std::string what = WhatFileIs(info.st_mode);
       scan.notMail.push_back({std::string(FolderOf(item.entry)) + "/" + item.entry.name, what});
-      seen.Add(FolderOf(item.entry), item.entry.name, item.entry.inode, {SeenKind::kSpecial, what});
+      to_book.push_back({item.order, item.entry, {SeenKind::kSpecial, what}});
       continue;
     }
     item.seconds = info.st_mtim.tv_sec;
@@ -204,7 +213,7 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
   for (Fresh& item : messages) {
     const Maildir::Message& message = item.message;
     const auto book = [&](SeenKind kind, const std::string& reason) {
-      seen.Add(FolderOf(item.entry), item.entry.name, item.entry.inode, {kind, reason});
+      to_book.push_back({item.order, item.entry, {kind, reason}});
     };
     Reading reading = ReadMessage(message);
     if (!reading.present) continue;
@@ -274,7 +283,14 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
       scan.notices.push_back(ShownPath(message.path) + ": " + refusal + "; left in the inbox");
     }
   }
-  if (booking == Booking::kBook) seen.Save();
+  if (booking == Booking::kBook) {
+    // In the order the folders list them, so the next run reads the books as it lists.
+    std::sort(to_book.begin(), to_book.end(),
+              [](const Booked& a, const Booked& b) { return a.order < b.order; });
+    for (const Booked& b : to_book)
+      seen.Add(FolderOf(b.entry), b.entry.name, b.entry.inode, b.seen);
+    seen.Save();
+  }
 
   // The turns never tried stay oldest first, ahead of those a run left waiting.
   std::stable_sort(scan.waiting.begin(), scan.waiting.end(),
