@@ -61,12 +61,14 @@ void BookLeftWaiting(const Installation& installation, int back_of_queue, const 
   Books(installation.books()).Write(entry);
 }
 
-// Adds the seen flag to a turn the host has played, for the mail client's sake. The books have
-// it already, so a flag that cannot be set changes nothing for the host.
-void FlagSeen(const Installation& installation, const Maildir::Message& message) {
+// Adds the seen flag to a turn the host has shown, for the mail client's sake. The books have
+// it already, so a flag that cannot be set changes nothing for the host: it is only named.
+void FlagSeen(const Installation& installation, const Maildir::Message& message,
+              std::vector<std::string>& notices) {
   try {
     Maildir(installation.settings().inbox).AddFlag(message, 'S');
-  } catch (const HostError&) {
+  } catch (const HostError& failure) {
+    notices.push_back(failure.what());
   }
 }
 
@@ -206,7 +208,7 @@ TurnResult TakeWaitingTurn(Installation& installation, const GameRunOptions& opt
       entry.move = taken.turn.move;
       entry.player = taken.turn.player;
       Books(installation.books()).Write(entry);
-      FlagSeen(installation, taken.message);
+      FlagSeen(installation, taken.message, notices);
       result.outcome = TurnOutcome::kShown;
       result.shownKind = taken.turn.kind;
       result.summary = what + ": " +
