@@ -392,11 +392,11 @@ class ReadOnlyInboxTest : public InboxAttacksTest {
 
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run drex-host as another user";
+    // Tests run side by side: another may make the user first, so only its being there counts.
     if (::getpwnam(kUser) == nullptr) {
-      ASSERT_EQ(std::system(
-                    (std::string("useradd --system --no-create-home ") + kUser + " >/dev/null 2>&1")
-                        .c_str()),
-                0);
+      const int made = std::system(
+          (std::string("useradd --system --no-create-home ") + kUser + " >/dev/null 2>&1").c_str());
+      ASSERT_NE(::getpwnam(kUser), nullptr) << "useradd failed with " << made;
     }
     InboxAttacksTest::SetUp();
     const passwd* user = ::getpwnam(kUser);
