@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -196,51 +197,58 @@ InboxBooks::InboxBooks(fs::path file, std::string_view local_user)
     text_.clear();
     return;
   }
-  // A line of the books is some 80 bytes: the table has room for twice as many.
-  std::size_t size = 64;
-  while (size < text_.size() / 40) size *= 2;
-  slots_.resize(size);
   for (std::size_t pos = header_.size(); pos < text_.size();) {
     const std::size_t end = text_.find('\n', pos);
-    const std::string_view line = std::string_view(text_).substr(pos, end - pos);
-    if (const std::optional<std::uint64_t> key = KeyAtStart(line)) {
-      Insert(*key, static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(line.size()));
-    }
+    lines_.push_back(Line{static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(end - pos)});
     pos = end + 1;
+  }
+  present_.assign(lines_.size(), 0);
+}
+
+void InboxBooks::BuildTable() {
+  std::size_t size = 64;
+  while (size < 2 * lines_.size()) size *= 2;
+  slots_.assign(size, Slot{});
+  for (std::size_t line = 0; line < lines_.size(); ++line) {
+    const std::optional<std::uint64_t> key = KeyAtStart(TextOf(line));
+    if (!key) continue;
+    std::size_t i = *key & (size - 1);
+    while (slots_[i].line != 0) i = (i + 1) & (size - 1);
+    slots_[i] = Slot{*key, static_cast<std::uint32_t>(line + 1)};
   }
 }
 
-void InboxBooks::Insert(std::uint64_t key, std::uint32_t offset, std::uint32_t length) {
-  if (2 * (lines_ + 1) > slots_.size()) {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    lines_ = 0;
-    for (const Slot& slot : old) {
-      if (slot.used) Insert(slot.key, slot.offset, slot.length);
-    }
+// What the line says when it is the message's: its place and inode, not only its key.
+std::optional<SeenMessage> InboxBooks::Take(std::size_t line, std::string_view folder,
+                                            std::string_view name, ino_t inode) {
+  const std::optional<LineFields> fields = FieldsOf(TextOf(line));
+  char number[24];
+  const int digits =
+      std::snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(inode));
+  if (!fields || fields->inode != std::string_view(number, static_cast<std::size_t>(digits)) ||
+      !IsPlace(fields->place, folder, name)) {
+    return std::nullopt;
   }
-  for (std::size_t i = key & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-    if (!slots_[i].used) {
-      slots_[i] = Slot{key, offset, length, true, false};
-      ++lines_;
-      return;
-    }
-  }
+  present_[line] = 1;
+  cursor_ = line + 1;
+  return SeenMessage{fields->kind, std::string(fields->reason)};
 }
 
 std::optional<SeenMessage> InboxBooks::Find(std::string_view folder, std::string_view name,
                                             ino_t inode) {
-  if (slots_.empty()) return std::nullopt;
+  // Messages gone since the books were written leave a few lines to step over.
+  constexpr std::size_t kLookAhead = 8;
+  for (std::size_t line = cursor_; line < lines_.size() && line < cursor_ + kLookAhead; ++line) {
+    if (std::optional<SeenMessage> seen = Take(line, folder, name, inode)) return seen;
+  }
+  if (lines_.empty()) return std::nullopt;
+  if (slots_.empty()) BuildTable();
   const std::uint64_t key = KeyOf(folder, name, inode);
-  const std::string number = std::to_string(static_cast<unsigned long long>(inode));
-  for (std::size_t i = key & (slots_.size() - 1); slots_[i].used;
+  for (std::size_t i = key & (slots_.size() - 1); slots_[i].line != 0;
        i = (i + 1) & (slots_.size() - 1)) {
     if (slots_[i].key != key) continue;
-    // The key only leads to the line: its place and inode must be the message's.
-    const std::optional<LineFields> fields = FieldsOf(LineAt(slots_[i]));
-    if (fields && fields->inode == number && IsPlace(fields->place, folder, name)) {
-      slots_[i].present = true;
-      return SeenMessage{fields->kind, std::string(fields->reason)};
+    if (std::optional<SeenMessage> seen = Take(slots_[i].line - 1, folder, name, inode)) {
+      return seen;
     }
   }
   return std::nullopt;
@@ -252,16 +260,16 @@ void InboxBooks::Add(std::string_view folder, std::string_view name, ino_t inode
 }
 
 void InboxBooks::Save() {
-  std::size_t present = 0;
-  for (const Slot& slot : slots_) present += slot.present ? 1 : 0;
-  const std::size_t stale = lines_ - present;
+  const std::size_t present =
+      static_cast<std::size_t>(std::count(present_.begin(), present_.end(), 1));
+  const std::size_t stale = lines_.size() - present;
   const bool rewrite = fresh_ || (stale > kStaleLimit && stale > present);
   if (added_.empty() && !rewrite) return;
   MakeDirectories(file_.parent_path());
   if (rewrite) {
     std::string text = header_;
-    for (const Slot& slot : slots_) {
-      if (slot.present) text.append(LineAt(slot)).append("\n");
+    for (std::size_t line = 0; line < lines_.size(); ++line) {
+      if (present_[line] != 0) text.append(TextOf(line)).append("\n");
     }
     text += added_;
     WriteFileAtomically(file_, text);

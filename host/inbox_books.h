@@ -54,24 +54,32 @@ class InboxBooks {
   void Save();
 
  private:
+  struct Line {
+    std::uint32_t offset = 0;  // in text_
+    std::uint32_t length = 0;  // without its line end
+  };
   struct Slot {
     std::uint64_t key = 0;
-    std::uint32_t offset = 0;  // of the line in text_
-    std::uint32_t length = 0;  // of the line, without its line end
-    bool used = false;
-    bool present = false;
+    std::uint32_t line = 0;  // index into lines_, plus one; 0 for an empty slot
   };
-  std::string_view LineAt(const Slot& slot) const {
-    return std::string_view(text_).substr(slot.offset, slot.length);
+  std::string_view TextOf(std::size_t line) const {
+    return std::string_view(text_).substr(lines_[line].offset, lines_[line].length);
   }
-  void Insert(std::uint64_t key, std::uint32_t offset, std::uint32_t length);
+  std::optional<SeenMessage> Take(std::size_t line, std::string_view folder, std::string_view name,
+                                  ino_t inode);
+  void BuildTable();
 
   std::filesystem::path file_;
   std::string header_;
   bool fresh_ = false;  // no usable books were read: Save writes them whole
   std::string text_;    // the books as read
+  std::vector<Line> lines_;
+  std::vector<char> present_;  // by line: found in the inbox by this scan
+  // The books are written in the order the folders list the messages, so the next message is
+  // most often at the line after the last one found; the table of keys is built only when one
+  // is not found near there.
+  std::size_t cursor_ = 0;
   std::vector<Slot> slots_;
-  std::size_t lines_ = 0;
   std::string added_;  // lines to append
 };
 

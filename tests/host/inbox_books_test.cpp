@@ -81,6 +81,43 @@ TEST_F(InboxBooksTest, WhatWasBookedComesBackForItsPlaceAndInodeOnly) {
             "special 15 new/%1b]0;owned%07 a named pipe\n");
 }
 
+// The books are read in the order they were written, the folders' order; messages gone, new
+// ones among them and another order altogether must not hide one the books know.
+TEST_F(InboxBooksTest, EveryBookedMessageIsFoundInAnyOrder) {
+  {
+    InboxBooks books(file_, "ANN");
+    for (int i = 0; i < 200; ++i) {
+      books.Add("new", "m" + std::to_string(i), 1000 + i, {SeenKind::kMail, ""});
+    }
+    books.Save();
+  }
+  struct Case {
+    const char* what;
+    std::vector<int> order;  // -1: a message new to the books
+  };
+  std::vector<int> gaps, with_new, reversed;
+  for (int i = 0; i < 200; ++i) {
+    if (i < 50 || i >= 80) gaps.push_back(i);  // 30 gone in a row
+    if (i % 7 == 0) with_new.push_back(-1);    // 29 new ones among them
+    with_new.push_back(i);
+    reversed.insert(reversed.begin(), i);
+  }
+  for (const Case& c : {Case{"thirty gone in a row", gaps}, Case{"new ones among them", with_new},
+                        Case{"in the other order", reversed}}) {
+    SCOPED_TRACE(c.what);
+    InboxBooks books(file_, "ANN");
+    int new_ones = 0;
+    for (const int i : c.order) {
+      if (i < 0) {
+        ++new_ones;
+        EXPECT_FALSE(books.Find("new", "n" + std::to_string(new_ones), 5000 + new_ones));
+      } else {
+        EXPECT_TRUE(books.Find("new", "m" + std::to_string(i), 1000 + i)) << i;
+      }
+    }
+  }
+}
+
 TEST_F(InboxBooksTest, CutOrForeignBooksCountAsEmptyAndAreWrittenWhole) {
   Book();
   const std::string whole = ReadWholeFile(file_);
