@@ -206,10 +206,13 @@ InboxBooks::InboxBooks(fs::path file, std::string_view local_user)
 }
 
 void InboxBooks::BuildTable() {
+  const std::size_t rest =
+      lines_.size() - static_cast<std::size_t>(std::count(present_.begin(), present_.end(), 1));
   std::size_t size = 64;
-  while (size < 2 * lines_.size()) size *= 2;
+  while (size < 2 * rest) size *= 2;
   slots_.assign(size, Slot{});
   for (std::size_t line = 0; line < lines_.size(); ++line) {
+    if (present_[line] != 0) continue;
     const std::optional<std::uint64_t> key = KeyAtStart(TextOf(line));
     if (!key) continue;
     std::size_t i = *key & (size - 1);
@@ -239,17 +242,22 @@ std::optional<SeenMessage> InboxBooks::Find(std::string_view folder, std::string
   // Messages gone since the books were written leave a few lines to step over.
   constexpr std::size_t kLookAhead = 8;
   for (std::size_t line = cursor_; line < lines_.size() && line < cursor_ + kLookAhead; ++line) {
+    if (present_[line] != 0) continue;
     if (std::optional<SeenMessage> seen = Take(line, folder, name, inode)) return seen;
   }
+  return std::nullopt;
+}
+
+std::optional<SeenMessage> InboxBooks::FindAmongTheRest(std::string_view folder,
+                                                        std::string_view name, ino_t inode) {
   if (lines_.empty()) return std::nullopt;
   if (slots_.empty()) BuildTable();
   const std::uint64_t key = KeyOf(folder, name, inode);
   for (std::size_t i = key & (slots_.size() - 1); slots_[i].line != 0;
        i = (i + 1) & (slots_.size() - 1)) {
-    if (slots_[i].key != key) continue;
-    if (std::optional<SeenMessage> seen = Take(slots_[i].line - 1, folder, name, inode)) {
-      return seen;
-    }
+    const std::size_t line = slots_[i].line - 1;
+    if (slots_[i].key != key || present_[line] != 0) continue;
+    if (std::optional<SeenMessage> seen = Take(line, folder, name, inode)) return seen;
   }
   return std::nullopt;
 }

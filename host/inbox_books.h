@@ -43,9 +43,14 @@ class InboxBooks {
   // Reads the books. A fault of reading them is a HostError.
   InboxBooks(std::filesystem::path file, std::string_view local_user);
 
-  // What the message at this place with this inode was, or nothing when the books do not know
-  // it. Marks it as still in the inbox.
+  // What the message at this place with this inode was, looked for where the books' order puts
+  // it (after the last one found), or nothing. Marks it as still in the inbox. Call it for the
+  // messages in the order the folders list them; then FindAmongTheRest for those not found.
   std::optional<SeenMessage> Find(std::string_view folder, std::string_view name, ino_t inode);
+  // The same among all the lines no message has been found at: nothing when the books do not
+  // know the message.
+  std::optional<SeenMessage> FindAmongTheRest(std::string_view folder, std::string_view name,
+                                              ino_t inode);
   // Books a message looked at now.
   void Add(std::string_view folder, std::string_view name, ino_t inode, const SeenMessage& seen);
 
@@ -76,8 +81,8 @@ class InboxBooks {
   std::vector<Line> lines_;
   std::vector<char> present_;  // by line: found in the inbox by this scan
   // The books are written in the order the folders list the messages, so the next message is
-  // most often at the line after the last one found; the table of keys is built only when one
-  // is not found near there.
+  // most often at the line after the last one found. The table of keys holds only the lines no
+  // message was found at during the listing: a few, unless the order changed.
   std::size_t cursor_ = 0;
   std::vector<Slot> slots_;
   std::string added_;  // lines to append

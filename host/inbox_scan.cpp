@@ -163,8 +163,18 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
   InboxScan scan;
 
   // What the books know costs nothing more: no look at the file, no open.
-  std::vector<Fresh> fresh;
+  std::vector<Fresh> unknown;
   std::vector<Booked> to_book;
+  const auto count_known = [&](const Maildir::Entry& entry, const SeenMessage& known) {
+    if (known.kind == SeenKind::kMail || known.kind == SeenKind::kReport) ++scan.others;
+    if (known.kind == SeenKind::kReport) scan.reports.push_back(inbox.MessageOf(entry));
+    if (known.kind == SeenKind::kRefused) {
+      scan.refused.push_back({inbox.MessageOf(entry), known.reason});
+    }
+    if (known.kind == SeenKind::kSpecial) {
+      scan.notMail.push_back({std::string(FolderOf(entry)) + "/" + entry.name, known.reason});
+    }
+  };
   inbox.ForEachEntry([&](bool in_new, std::string_view name, ino_t inode) {
     const std::optional<SeenMessage> known = seen.Find(in_new ? "new" : "cur", name, inode);
     if (known && (known->kind == SeenKind::kMail || known->kind == SeenKind::kDone)) {
@@ -172,17 +182,23 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
       return;
     }
     Maildir::Entry entry{in_new, std::string(name), inode};
-    if (!known) {
-      fresh.push_back(Fresh{std::move(entry), {}, 0, 0, fresh.size()});
-    } else if (known->kind == SeenKind::kReport) {
-      ++scan.others;
-      scan.reports.push_back(inbox.MessageOf(entry));
-    } else if (known->kind == SeenKind::kRefused) {
-      scan.refused.push_back({inbox.MessageOf(entry), known->reason});
+    if (known) {
+      count_known(entry, *known);
     } else {
-      scan.notMail.push_back({std::string(FolderOf(entry)) + "/" + entry.name, known->reason});
+      unknown.push_back(Fresh{std::move(entry), {}, 0, 0, unknown.size()});
     }
   });
+  // Not where the books' order put it: looked for among the lines no message has matched.
+  std::vector<Fresh> fresh;
+  for (Fresh& item : unknown) {
+    const Maildir::Entry& entry = item.entry;
+    if (const std::optional<SeenMessage> known =
+            seen.FindAmongTheRest(FolderOf(entry), entry.name, entry.inode)) {
+      count_known(entry, *known);
+    } else {
+      fresh.push_back(std::move(item));
+    }
+  }
 
   // The rest is judged by lstat before anything is opened: a FIFO, a socket, a link or a
   // directory is never opened (an open of a FIFO would wait for a writer).

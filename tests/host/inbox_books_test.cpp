@@ -59,9 +59,10 @@ TEST_F(InboxBooksTest, WhatWasBookedComesBackForItsPlaceAndInodeOnly) {
     EXPECT_EQ(found->kind, b.seen.kind);
     EXPECT_EQ(found->reason, b.seen.reason);
     // Put in its place (another inode), moved to the other folder, or renamed: new to the books.
-    EXPECT_FALSE(books.Find(b.folder, b.name, b.inode + 100));
-    EXPECT_FALSE(books.Find(std::string(b.folder) == "new" ? "cur" : "new", b.name, b.inode));
-    EXPECT_FALSE(books.Find(b.folder, b.name + "x", b.inode));
+    EXPECT_FALSE(books.FindAmongTheRest(b.folder, b.name, b.inode + 100));
+    EXPECT_FALSE(
+        books.FindAmongTheRest(std::string(b.folder) == "new" ? "cur" : "new", b.name, b.inode));
+    EXPECT_FALSE(books.FindAmongTheRest(b.folder, b.name + "x", b.inode));
   }
   // Every line of the books after the key, as written.
   const std::string text = ReadWholeFile(file_);
@@ -106,15 +107,23 @@ TEST_F(InboxBooksTest, EveryBookedMessageIsFoundInAnyOrder) {
                         Case{"in the other order", reversed}}) {
     SCOPED_TRACE(c.what);
     InboxBooks books(file_, "ANN");
+    // As a scan asks: each message in the listing's order, then again those not found.
+    std::vector<std::pair<std::string, ino_t>> not_found;
     int new_ones = 0;
     for (const int i : c.order) {
-      if (i < 0) {
-        ++new_ones;
-        EXPECT_FALSE(books.Find("new", "n" + std::to_string(new_ones), 5000 + new_ones));
-      } else {
-        EXPECT_TRUE(books.Find("new", "m" + std::to_string(i), 1000 + i)) << i;
-      }
+      const std::string name = i < 0 ? "n" + std::to_string(++new_ones) : "m" + std::to_string(i);
+      const ino_t inode = i < 0 ? 5000 + new_ones : 1000 + i;
+      if (!books.Find("new", name, inode)) not_found.emplace_back(name, inode);
     }
+    int found_later = 0;
+    for (const auto& [name, inode] : not_found) {
+      const bool known = books.FindAmongTheRest("new", name, inode).has_value();
+      EXPECT_EQ(known, name[0] == 'm') << name;
+      found_later += known ? 1 : 0;
+    }
+    EXPECT_EQ(not_found.size() - found_later, static_cast<std::size_t>(new_ones));
+    // Found once: a second message of the same place and inode is none the books know.
+    EXPECT_FALSE(books.FindAmongTheRest("new", "m199", 1199));
   }
 }
 
