@@ -18,7 +18,9 @@
 // DIR/books/inbox, lines of the host's own: a key (16 hex digits, the hash of the place and the
 // inode, so a run finds a message without a string for each), what the message was, the inode,
 // the place with every byte outside printable ASCII, the space and "%" written as %XX, and a
-// reason. A key is only a quick way to the line: the line's place and inode must match too.
+// reason. A key is only a quick way to the line: the line's place and inode must match too. The
+// lines are written in the order the folders list the messages, so a run finds most of them by
+// reading the books alongside the listing.
 //
 //   drex-host inbox 2
 //   user 414e4e                                                (the local user's name in hex)
