@@ -240,9 +240,10 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
       book(report ? SeenKind::kReport : SeenKind::kMail, "");
       continue;
     }
+    // Not booked: a fault of the moment (no descriptor left, a disk error) must not hide a turn
+    // for ever, so it is tried again by every scan.
     if (reading.unreadable) {
       scan.refused.push_back({message, reading.parsed.error});
-      book(SeenKind::kRefused, reading.parsed.error);
       continue;
     }
     // A damaged turn has no Message-ID to book it by: its bytes name it.
