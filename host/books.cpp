@@ -19,12 +19,13 @@ namespace {
 // A book entry is a few lines; anything larger is not one.
 constexpr std::size_t kEntryLimitBytes = 16 * 1024;
 
-constexpr std::array<std::pair<BookState, const char*>, 5> kStateNames = {{
+constexpr std::array<std::pair<BookState, const char*>, 6> kStateNames = {{
     {BookState::kAnswered, "answered"},
     {BookState::kShown, "shown"},
     {BookState::kRefused, "refused"},
     {BookState::kSent, "sent"},
     {BookState::kResent, "resent"},
+    {BookState::kWaiting, "waiting"},
 }};
 
 std::string Fnv1a(std::string_view bytes) {
@@ -96,6 +97,8 @@ std::optional<BookEntry> Books::Find(std::string_view message_id) const {
       entry.history = value;
     } else if (key == "digest") {
       entry.digest = value;
+    } else if (key == "left") {
+      entry.left = std::atoi(value.c_str());
     } else if (key == "reason") {
       entry.reason = value;
     }
@@ -105,7 +108,7 @@ std::optional<BookEntry> Books::Find(std::string_view message_id) const {
   return entry;
 }
 
-void Books::Write(const BookEntry& entry) const {
+void Books::Write(const BookEntry& entry, Flush flush) const {
   if (entry.messageId.empty() || OneLine(entry.messageId) != entry.messageId) {
     throw HostError("Not a Message-ID the books can keep: " + OneLine(entry.messageId));
   }
@@ -124,9 +127,10 @@ void Books::Write(const BookEntry& entry) const {
   if (!entry.address.empty()) text += "address " + OneLine(entry.address) + "\n";
   if (!entry.history.empty()) text += "history " + OneLine(entry.history) + "\n";
   if (!entry.digest.empty()) text += "digest " + OneLine(entry.digest) + "\n";
+  if (entry.left != 0) text += "left " + std::to_string(entry.left) + "\n";
   if (!entry.reason.empty()) text += "reason " + OneLine(entry.reason) + "\n";
   MakeDirectories(root_);
-  WriteFileAtomically(root_ / MessageIdName(entry.messageId), text);
+  WriteFileAtomically(root_ / MessageIdName(entry.messageId), text, flush);
 }
 
 }  // namespace drex_host

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/game_identity.h"
+#include "host/host_files.h"
 
 // The host's own books: what it did with each turn, by Message-ID, in DIR/books/ beside the
 // history. The mailbox belongs to the player and his mail client, whose flags and file names say
@@ -25,6 +26,7 @@
 //   address bob@example.org         (a turn sent: where it went)
 //   history 14.03.07.88412/0003-sent-9f8e7d6c5b4a3928.eml
 //   digest 7f3a...                  (a refused message: which bytes were refused)
+//   left 2                          (a turn left waiting: its place at the back of the queue)
 //   reason the move is BOB's, not ANN's
 namespace drex_host {
 
@@ -34,6 +36,7 @@ enum class BookState {
   kRefused,   // a message that claims to be a turn and is none for here (`reason`)
   kSent,      // a turn this installation sent
   kResent,    // a turn sent again under a new Message-ID (after a bounce, say)
+  kWaiting,   // a turn received that a run left waiting (`reason`): it waits behind the others
 };
 
 struct BookEntry {
@@ -45,6 +48,7 @@ struct BookEntry {
   std::string address;
   std::string history;  // a turn sent: its file, relative to the history
   std::string digest;   // a refused message: MessageDigest of its bytes
+  int left = 0;         // a turn left waiting: the higher, the later it was left
   std::string reason;   // one line
 };
 
@@ -59,8 +63,8 @@ class Books {
 
   // The entry of this Message-ID, or nothing. A damaged entry counts as none.
   std::optional<BookEntry> Find(std::string_view message_id) const;
-  // Writes the entry, replacing the one of its Message-ID; flushed.
-  void Write(const BookEntry& entry) const;
+  // Writes the entry, replacing the one of its Message-ID; flushed unless told otherwise.
+  void Write(const BookEntry& entry, Flush flush = Flush::kYes) const;
 
  private:
   std::filesystem::path root_;

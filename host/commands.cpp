@@ -235,6 +235,7 @@ void FinishEarlierDeliveries(const Installation& installation) {
               << " kept in the outbox\n";
   }
   for (const std::string& problem : report.problems) std::cerr << "drex-host: " << problem << "\n";
+  PrintNotices(report.notices);
 }
 
 }  // namespace
@@ -299,6 +300,7 @@ int NewCommand(const std::vector<std::string>& args) {
       StartNewGame(installation, options, parsed.Last("--text").value_or(kDefaultNewGameText));
   (result.outcome == TurnOutcome::kSent ? std::cout : std::cerr)
       << (result.outcome == TurnOutcome::kSent ? "" : "drex-host: ") << result.summary << "\n";
+  PrintNotices(result.notices);
   return ExitFor(result);
 }
 
@@ -326,6 +328,7 @@ int SendCommand(const std::vector<std::string>& args) {
   std::cout << "Delivered " << report.delivered << " turn" << (report.delivered == 1 ? "" : "s")
             << "\n";
   for (const std::string& problem : report.problems) std::cerr << "drex-host: " << problem << "\n";
+  PrintNotices(report.notices);
   return report.problems.empty() ? kExitDone : kExitError;
 }
 

@@ -31,7 +31,7 @@ std::optional<OpenedFile> OpenRegularFile(const fs::path& path, int flags) {
   }
   struct stat info {};
   if (::fstat(file.fd.get(), &info) != 0) ThrowFileError("Cannot read", path, errno);
-  if (!S_ISREG(info.st_mode)) throw HostError("Not a regular file: " + path.string());
+  if (!S_ISREG(info.st_mode)) throw HostError("Not a regular file: " + ShownPath(path));
   file.size = info.st_size;
   return file;
 }

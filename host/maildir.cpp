@@ -1,5 +1,6 @@
 #include "host/maildir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <random>
 #include <system_error>
 #include <tuple>
@@ -134,41 +136,62 @@ bool Maildir::Deliver(std::string_view unique, std::string_view bytes,
   return true;
 }
 
+void Maildir::ForEachEntry(
+    const std::function<void(bool in_new, std::string_view name, ino_t inode)>& visit) const {
+  for (const bool inNew : {true, false}) {
+    const fs::path dir = root_ / (inNew ? "new" : "cur");
+    const std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(dir.c_str()), ::closedir);
+    if (!stream) ThrowFileError("cannot read the folder", dir, errno);
+    while (true) {
+      errno = 0;
+      const dirent* entry = ::readdir(stream.get());
+      if (entry == nullptr) {
+        if (errno != 0) ThrowFileError("cannot read the folder", dir, errno);
+        break;
+      }
+      if (entry->d_name[0] == '.' || entry->d_name[0] == '\0') continue;
+      visit(inNew, entry->d_name, entry->d_ino);
+    }
+  }
+}
+
+Maildir::Message Maildir::MessageOf(const Entry& entry) const {
+  Message message;
+  message.path = root_ / (entry.inNew ? "new" : "cur") / entry.name;
+  message.inNew = entry.inNew;
+  // "<unique>:2,<flags>"; a message in new/ has no flags yet.
+  const std::size_t colon = entry.name.find(':');
+  message.unique = entry.name.substr(0, colon);
+  if (!entry.inNew && colon != std::string::npos &&
+      entry.name.compare(colon, kInfo.size(), kInfo) == 0) {
+    message.flags = entry.name.substr(colon + kInfo.size());
+  }
+  return message;
+}
+
 std::vector<Maildir::Message> Maildir::List() const {
   struct Found {
     Message message;
     std::int64_t seconds = 0;
     long nanoseconds = 0;
   };
+  std::vector<Entry> entries;
+  ForEachEntry([&](bool in_new, std::string_view name, ino_t inode) {
+    entries.push_back(Entry{in_new, std::string(name), inode});
+  });
   std::vector<Found> found;
-  for (const bool inNew : {true, false}) {
-    const fs::path dir = root_ / (inNew ? "new" : "cur");
-    std::error_code error;
-    fs::directory_iterator it(dir, error);
-    if (error) ThrowFileError("cannot read the folder", dir, error.value());
-    for (const fs::directory_iterator end; it != end; it.increment(error)) {
-      const std::string name = it->path().filename().string();
-      if (name.empty() || name.front() == '.') continue;
-      struct stat info {};
-      if (::lstat(it->path().c_str(), &info) != 0) {
-        if (errno == ENOENT) continue;  // taken by a reader meanwhile
-        ThrowFileError("cannot look at", it->path(), errno);
-      }
-      if (!S_ISREG(info.st_mode)) continue;
-      Found entry;
-      entry.message.path = it->path();
-      entry.message.inNew = inNew;
-      // "<unique>:2,<flags>"; a message in new/ has no flags yet.
-      const std::size_t colon = name.find(':');
-      entry.message.unique = name.substr(0, colon);
-      if (!inNew && colon != std::string::npos && name.compare(colon, kInfo.size(), kInfo) == 0) {
-        entry.message.flags = name.substr(colon + kInfo.size());
-      }
-      entry.seconds = info.st_mtim.tv_sec;
-      entry.nanoseconds = info.st_mtim.tv_nsec;
-      found.push_back(std::move(entry));
+  for (const Entry& entry : entries) {
+    Found item;
+    item.message = MessageOf(entry);
+    struct stat info {};
+    if (::lstat(item.message.path.c_str(), &info) != 0) {
+      if (errno == ENOENT) continue;  // taken by a reader meanwhile
+      ThrowFileError("cannot look at", item.message.path, errno);
     }
-    if (error) ThrowFileError("cannot read the folder", dir, error.value());
+    if (!S_ISREG(info.st_mode)) continue;
+    item.seconds = info.st_mtim.tv_sec;
+    item.nanoseconds = info.st_mtim.tv_nsec;
+    found.push_back(std::move(item));
   }
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
     return std::tie(a.seconds, a.nanoseconds, a.message.unique, a.message.path) <
@@ -203,13 +226,34 @@ std::optional<Maildir::Message> Maildir::FindByUnique(std::string_view unique) c
   return std::nullopt;
 }
 
+std::optional<Maildir::Message> Maildir::MessageAt(std::string_view place) const {
+  const std::size_t slash = place.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const std::string_view folder = place.substr(0, slash);
+  const std::string name(place.substr(slash + 1));
+  if ((folder != "new" && folder != "cur") || name.empty() || name.front() == '.' ||
+      name.find('/') != std::string::npos) {
+    return std::nullopt;
+  }
+  const fs::path path = root_ / std::string(folder) / name;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  Message message{path, name.substr(0, name.find(':')), "", folder == "new"};
+  const std::size_t colon = name.find(':');
+  if (!message.inNew && colon != std::string::npos &&
+      name.compare(colon, kInfo.size(), kInfo) == 0) {
+    message.flags = name.substr(colon + kInfo.size());
+  }
+  return message;
+}
+
 std::optional<Maildir::Message> Maildir::AddFlag(const Message& message, char flag) const {
   if (!((flag >= 'A' && flag <= 'Z') || (flag >= 'a' && flag <= 'z'))) {
     throw HostError("not a flag of a mail message: " + std::string(1, flag));
   }
   if (message.flags.find(flag) != std::string::npos) return message;
   if (message.unique.empty() || message.unique.find('/') != std::string::npos) {
-    throw HostError("not a message of " + root_.string() + ": " + message.path.string());
+    throw HostError("not a message of " + ShownPath(root_) + ": " + ShownPath(message.path));
   }
   // The flags stay as the mail client left them, in ASCII order, with this one among them.
   std::string flags = message.flags + flag;

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,11 +42,27 @@ class Maildir {
     bool inNew = false;
   };
   // The messages of new/ and cur/ (not tmp/), oldest first: by modification time, then by
-  // name. Names starting with "." are skipped.
+  // name. Names starting with "." are skipped, and so is anything but a regular file.
   std::vector<Message> List() const;
+
+  // An entry of new/ or cur/ as the folder lists it: nothing has looked at the file yet.
+  struct Entry {
+    bool inNew = false;
+    std::string name;
+    ino_t inode = 0;
+  };
+  // Calls `visit` for every entry of new/ and cur/ but the names starting with ".", in the
+  // folders' order, with a name valid for the call only: a folder of 100,000 messages is listed
+  // without a string, a path or a look at the file for each.
+  void ForEachEntry(
+      const std::function<void(bool in_new, std::string_view name, ino_t inode)>& visit) const;
+  // The message an entry names: its path, unique name and flags.
+  Message MessageOf(const Entry& entry) const;
 
   // The message of this unique name, in new/ or cur/ (with any flags), or nothing.
   std::optional<Message> FindByUnique(std::string_view unique) const;
+  // The message at "new/NAME" or "cur/NAME", when a regular file is there; else nothing.
+  std::optional<Message> MessageAt(std::string_view place) const;
 
   // Adds one flag (a letter) to the message, keeping the flags it has, in ASCII order, and moves
   // it to cur/ as a mail client does; never replaces a file. The message with its new path and

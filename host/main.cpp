@@ -45,7 +45,9 @@ Commands:
       Start a game: a "NEW GAME" record (TEXT and the local user as its first fields,
       491 characters together at most), the game's set-up and first move, the turns sent.
   run DIR
-      Take the oldest turn that waits in the inbox, play it, and send what the game wrote.
+      Take the first turn that waits in the inbox, play it, and send what the game wrote.
+      A turn left waiting (abandoned, or naming a player without an address) goes behind
+      the others, so the next run takes the turn after it.
   send DIR
       Deliver what the outbox still holds (a turn without an address, a failed sendmail).
   resend DIR GAME [MOVE]
@@ -53,10 +55,11 @@ Commands:
       of that move's when none did, to the addresses the settings give now. GAME is the
       game's name as status shows it.
   status DIR
-      The games, whose move each is, the turns that wait, the messages refused and why, the
-      turns that bounced and what waits to go out. A game is named by its identifier; when
-      games started at the same time of day on other days share it, by the identifier, "-"
-      and a key of eight hex digits (14.03.07.88412-1a2b3c4d).
+      The games, whose move each is, the turns that wait (in the order run takes them), the
+      messages refused and why, what is no mail (a FIFO, a link, a directory), the turns that
+      bounced and what waits to go out. A game is named by its identifier; when games started
+      at the same time of day on other days share it, by the identifier, "-" and a key of
+      eight hex digits (14.03.07.88412-1a2b3c4d).
   play DIR DIR [DIR [DIR]] [--keys FILE]... [--text TEXT] [--wait SECONDS]
       A whole game among the installations on this screen: the first starts it, then each
       takes its turns until the result was shown to all. With one --keys FILE per
@@ -83,8 +86,11 @@ A mail system (--add-mail-system), which the game's set-up of a new game asks fo
 The inbox may be the Maildir a mail client reads too: the host keeps its own books of the
 turns it took (DIR/books), so a turn read, flagged or moved in the client still waits until
 the host has played it. The host never moves, renames or changes a message that is not a
-turn; a turn it played gets the flag S added. A message that claims to be a turn and is none
-for this installation is left as it is and named once on standard error, and by status.
+turn; a turn it played gets the flag S added (when the inbox cannot be changed, the move goes
+out all the same and the next command tries the flag again). A message that claims to be a
+turn and is none for this installation is left as it is and named once on standard error, and
+by status. The host reads each message once: its books remember what was no turn. Anything
+in new/ or cur/ that is no regular file is never opened.
 
 Exit status: 0 done; 1 a fault (the message names it and the file); 2 a command line not
 understood; 3 the game wrote nothing or abandoned the turn, which waits in the inbox; 4 no

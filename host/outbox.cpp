@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kAnswersFile = "answers";
+// The first line of the answers file: this and the hex of the message's place in the inbox.
+constexpr const char* kAnswersFileLine = "file ";
 constexpr const char* kTurnExtension = ".turn";
 // The To of a turn in the outbox: the address is looked up when it is delivered.
 constexpr const char* kPendingAddress = "pending@drex-host.invalid";
@@ -139,19 +142,50 @@ void SendWithSendmail(const std::string& bytes, const std::string& sender) {
   if (write_error != 0) ThrowFileError("Cannot write to", *program, write_error);
 }
 
+// The answered turn in the inbox: where it was taken from, else under its unique name wherever a
+// mail client has moved it since. Only a file that holds the turn's bytes is it: another
+// message may share the unique name (the part before ":").
+std::optional<Maildir::Message> AnsweredMessage(const Maildir& inbox, const std::string& first_line,
+                                                const std::string& received) {
+  const auto holds_turn = [&](const Maildir::Message& message) {
+    try {
+      const std::optional<std::string> bytes =
+          ReadFileIfPresent(message.path, kTurnMessageLimitBytes);
+      return bytes && (received.empty() || *bytes == received);
+    } catch (const HostError&) {
+      return false;  // gone, or replaced by something that is no message
+    }
+  };
+  std::string unique = first_line;
+  if (first_line.rfind(kAnswersFileLine, 0) == 0) {
+    const std::optional<std::string> name =
+        BytesOfHex(std::string_view(first_line).substr(std::string_view(kAnswersFileLine).size()));
+    if (!name) return std::nullopt;
+    const std::optional<Maildir::Message> taken = inbox.MessageAt(*name);
+    if (taken && holds_turn(*taken)) return taken;
+    unique = fs::path(*name).filename().string();
+    unique = unique.substr(0, unique.find(':'));
+  }
+  std::optional<Maildir::Message> found = inbox.FindByUnique(unique);
+  if (found && holds_turn(*found)) return found;
+  return std::nullopt;
+}
+
 // Books the incoming turn a batch answers as answered and keeps it in the history; then flags
-// it seen in the inbox. Done again after a kill, it finds its work done.
-void FinishAnswered(const Installation& installation, const fs::path& batch) {
+// it seen in the inbox. Done again after a kill, it finds its work done. The notice of a flag
+// that could not be set, or "": then the batch keeps its answer, so the next command tries again.
+std::string FinishAnswered(const Installation& installation, const fs::path& batch) {
   const std::optional<std::string> answers =
       ReadFileIfPresent(batch / kAnswersFile, 2 * kTurnMessageLimitBytes);
-  if (!answers) return;
-  // "<unique name in the inbox>\n<the turn's bytes>"
+  if (!answers) return "";
+  // "file <hex of new/NAME or cur/NAME>\n<the turn's bytes>"; an older host's batch names the
+  // message by its unique name.
   const std::size_t newline = answers->find('\n');
-  const std::string unique = answers->substr(0, newline);
   const Maildir inbox(installation.settings().inbox);
-  const std::optional<Maildir::Message> message = inbox.FindByUnique(unique);
   std::string received =
       newline == std::string::npos ? std::string() : answers->substr(newline + 1);
+  const std::optional<Maildir::Message> message =
+      AnsweredMessage(inbox, answers->substr(0, newline), received);
   ParsedTurn parsed = ParseTurnMessage(received);
   if (!parsed.turn && message) {
     // A batch of an older host holds only the name and the flags: the turn is in the inbox.
@@ -168,16 +202,18 @@ void FinishAnswered(const Installation& installation, const fs::path& batch) {
     entry.player = parsed.turn->player;
     Books(installation.books()).Write(entry);
   }
-  // The books have it: a flag that cannot be set changes nothing for the host.
+  // The books have it: a flag that cannot be set changes nothing for the host's turns.
   if (message) {
     try {
       inbox.AddFlag(*message, 'S');
-    } catch (const HostError&) {
+    } catch (const HostError& failure) {
+      return std::string(failure.what()) + "; the next command tries again";
     }
   }
   // Not flushed: should the removal be lost, the steps above find their work done.
   std::error_code error;
   fs::remove(batch / kAnswersFile, error);
+  return "";
 }
 
 // The roster a turn carries: each player of its game with the address known now.
@@ -230,9 +266,8 @@ std::string DeliverTurn(const Installation& installation, const fs::path& file) 
   const HostSettings& settings = installation.settings();
   const std::optional<std::string> address = AddressOfPlayer(settings, *to);
   if (!address) {
-    const std::string shown = platform::ShownInMessage(*to);
-    return "no address for the player " + shown + ": add one with drex-host config " +
-           installation.root().string() + " --address '" + shown + "=ADDRESS'";
+    // The name came by mail: it is quoted as a value, never put into a command line.
+    return "no address for the player \"" + platform::ShownInMessage(*to) + "\": " + kGiveAddress;
   }
   turn.to = *address;
   turn.roster = RosterOf(installation, turn);
@@ -269,7 +304,9 @@ void CommitTurns(const Installation& installation, const std::vector<OutgoingTur
   const fs::path fresh = installation.outbox() / ("." + name);
   MakeDirectories(fresh);
   if (answered) {
-    WriteFlushed(fresh / kAnswersFile, answered->message.unique + "\n" + answered->bytes);
+    const fs::path place = answered->message.path.lexically_relative(installation.settings().inbox);
+    WriteFlushed(fresh / kAnswersFile,
+                 kAnswersFileLine + HexOf(place.string()) + "\n" + answered->bytes);
   }
   const std::string date = MessageDate(std::time(nullptr));
   int number = 0;
@@ -284,20 +321,30 @@ void CommitTurns(const Installation& installation, const std::vector<OutgoingTur
                  HexOf(outgoing.to) + "\n" + FormatTurnMessage(turn));
   }
   SyncDirectory(fresh);
-  // The batch is in once it has its name.
-  if (::rename(fresh.c_str(), (installation.outbox() / name).c_str()) != 0) {
-    ThrowFileError("Cannot commit", installation.outbox() / name, errno);
+  // The batch is in once it has its name, which never replaces another batch: its turns' unique
+  // names come from it. A file system that cannot refuse to replace has the lock keep out every
+  // other writer, so a look before the rename does.
+  const fs::path committed = installation.outbox() / name;
+  int renamed = ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, committed.c_str(), RENAME_NOREPLACE);
+  if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    struct stat info {};
+    errno = EEXIST;
+    if (::lstat(committed.c_str(), &info) != 0 && errno == ENOENT) {
+      renamed = ::rename(fresh.c_str(), committed.c_str());
+    }
   }
+  if (renamed != 0) ThrowFileError("Cannot commit", committed, errno);
   SyncDirectory(installation.outbox());
 }
 
-void CommitAndDeliver(const Installation& installation, const std::vector<OutgoingTurn>& turns,
-                      const std::optional<AnsweredTurn>& answered) {
+std::vector<std::string> CommitAndDeliver(const Installation& installation,
+                                          const std::vector<OutgoingTurn>& turns,
+                                          const std::optional<AnsweredTurn>& answered) {
   CommitTurns(installation, turns, answered);
-  DeliverCommitted(installation);
+  return DeliverCommitted(installation);
 }
 
-void DeliverCommitted(const Installation& installation) {
+std::vector<std::string> DeliverCommitted(const Installation& installation) {
   const DeliveryReport report = FlushOutbox(installation);
   if (!report.problems.empty()) {
     std::string text =
@@ -306,6 +353,7 @@ void DeliverCommitted(const Installation& installation) {
     for (const std::string& problem : report.problems) text += "\n  " + problem;
     throw HostError(text);
   }
+  return report.notices;
 }
 
 DeliveryReport FlushOutbox(const Installation& installation) {
@@ -323,7 +371,9 @@ DeliveryReport FlushOutbox(const Installation& installation) {
     }
   }
   for (const fs::path& batch : Batches(installation)) {
-    FinishAnswered(installation, batch);
+    if (std::string notice = FinishAnswered(installation, batch); !notice.empty()) {
+      report.notices.push_back(std::move(notice));
+    }
     for (const fs::path& file : TurnFiles(batch)) {
       std::string problem;
       try {
@@ -337,8 +387,11 @@ DeliveryReport FlushOutbox(const Installation& installation) {
         report.problems.push_back(problem);
       }
     }
+    // A batch whose answered turn still waits for its flag stays for the next command.
     std::error_code removal;
-    if (TurnFiles(batch).empty()) fs::remove(batch, removal);
+    if (TurnFiles(batch).empty() && !fs::exists(batch / kAnswersFile, removal)) {
+      fs::remove(batch, removal);
+    }
     if (removal) ThrowFileError("Cannot remove", batch, removal.value());
   }
   return report;
@@ -407,7 +460,7 @@ std::vector<std::string> ResendTurns(const Installation& installation, std::stri
   };
   CommitTurns(installation, turns, std::nullopt);
   mark_resent();
-  DeliverCommitted(installation);
+  for (const std::string& notice : DeliverCommitted(installation)) lines.push_back(notice);
   return lines;
 }
 

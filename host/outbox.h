@@ -20,6 +20,11 @@
 // bounce comes back to him.
 namespace drex_host {
 
+// How a person gives a player's address, named without the player's name: a name from the mail
+// pasted into a command line could run a command.
+inline constexpr const char* kGiveAddress =
+    "give it with the option --address NAME=ADDRESS of drex-host config";
+
 // A turn to send: to the player `to`, whose address is looked up when it is delivered.
 struct OutgoingTurn {
   std::string to;
@@ -27,21 +32,25 @@ struct OutgoingTurn {
 };
 
 // The incoming turn a batch answers: where it lies and its bytes. Once the batch is in, the
-// books say it was answered and it gets the seen flag, for the mail client's sake.
+// books say it was answered and it gets the seen flag, for the mail client's sake. A flag that
+// cannot be set (an inbox the host may not change) stops nothing: the turns go out, the fault is
+// named, and each later command tries the flag again until it is set or the message is gone.
 struct AnsweredTurn {
   Maildir::Message message;
   TurnMessage turn;
   std::string bytes;
 };
 
-// Commits the turns (and the incoming turn they answer), then delivers them.
-void CommitAndDeliver(const Installation& installation, const std::vector<OutgoingTurn>& turns,
-                      const std::optional<AnsweredTurn>& answered);
+// Commits the turns (and the incoming turn they answer), then delivers them; the notices of
+// flags that could not be set, a line each.
+std::vector<std::string> CommitAndDeliver(const Installation& installation,
+                                          const std::vector<OutgoingTurn>& turns,
+                                          const std::optional<AnsweredTurn>& answered);
 // The two steps of CommitAndDeliver: the batch made whole in the outbox; then everything the
 // outbox holds delivered, a HostError naming what could not be (the outbox keeps it).
 void CommitTurns(const Installation& installation, const std::vector<OutgoingTurn>& turns,
                  const std::optional<AnsweredTurn>& answered);
-void DeliverCommitted(const Installation& installation);
+std::vector<std::string> DeliverCommitted(const Installation& installation);
 
 // Finishes every batch left in the outbox: marks the incoming turns they answer and delivers
 // what is left. A turn that cannot be delivered (no address for its player, a failing
@@ -49,6 +58,7 @@ void DeliverCommitted(const Installation& installation);
 struct DeliveryReport {
   int delivered = 0;
   std::vector<std::string> problems;  // one line each
+  std::vector<std::string> notices;   // seen flags that could not be set, one line each
 };
 DeliveryReport FlushOutbox(const Installation& installation);
 

@@ -3,8 +3,8 @@
 #include "host/bounce.h"
 #include "host/host_error.h"
 #include "host/host_files.h"
+#include "host/inbox_scan.h"
 #include "host/mime_text.h"
-#include "host/turns.h"
 #include "platform/text.h"
 
 namespace drex_host {
@@ -16,8 +16,8 @@ constexpr std::size_t kHeaderBytes = 16 * 1024;
 // A bounce returns the turn (64 KiB at most) with a report around it.
 constexpr std::size_t kBounceLimitBytes = 512 * 1024;
 
-// Whether the headers look like a mail system's report at all, so that a letter is not read
-// whole: a report's Content-Type, a mailer daemon's or postmaster's From, or no envelope sender.
+}  // namespace
+
 bool MayBeBounce(std::string_view head) {
   std::size_t pos = 0;
   bool in_content_type = false;
@@ -40,8 +40,6 @@ bool MayBeBounce(std::string_view head) {
   }
   return false;
 }
-
-}  // namespace
 
 std::vector<ReturnedTurn> ReturnedTurns(const Installation& installation,
                                         const std::vector<Maildir::Message>& others) {
@@ -71,7 +69,7 @@ std::vector<ReturnedTurn> ReturnedTurns(const Installation& installation,
 std::set<std::string> BouncedMessageIds(const Installation& installation) {
   std::set<std::string> ids;
   const InboxScan scan = ScanInbox(installation, Booking::kLookOnly);
-  for (const ReturnedTurn& turn : ReturnedTurns(installation, scan.others)) {
+  for (const ReturnedTurn& turn : ReturnedTurns(installation, scan.reports)) {
     if (!turn.delayed && turn.sent.state == BookState::kSent) ids.insert(turn.sent.messageId);
   }
   return ids;

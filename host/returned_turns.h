@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/books.h"
@@ -20,7 +21,11 @@ struct ReturnedTurn {
   Maildir::Message bounce;  // where the bounce lies
 };
 
-// The returned turns among the inbox's other mail, in the inbox's order.
+// Whether the headers look like a mail system's report at all, so that a letter is not read
+// whole: a report's Content-Type, a mailer daemon's or postmaster's From, or no envelope sender.
+bool MayBeBounce(std::string_view head);
+
+// The returned turns among the inbox's other mail (its reports), in the inbox's order.
 std::vector<ReturnedTurn> ReturnedTurns(const Installation& installation,
                                         const std::vector<Maildir::Message>& others);
 

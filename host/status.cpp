@@ -76,7 +76,9 @@ std::string DescribeStatus(const Installation& installation) {
     text += "waiting: " + platform::ShownInMessage(turn.message.path.filename().string()) +
             ": game " + GameName(GameIdentityOf(turn.turn), known) + " move " +
             std::to_string(turn.turn.move) + " from " + platform::ShownInMessage(turn.turn.player) +
-            " (" + WhatItAsks(turn.turn.kind) + ")\n";
+            " (" + WhatItAsks(turn.turn.kind) +
+            (turn.left == 0 ? "" : "; left waiting: " + platform::EscapedBytes(turn.leftReason)) +
+            ")\n";
     for (const RosterEntry& entry : turn.turn.roster) {
       if (entry.name != local && !AddressOfPlayer(settings, entry.name)) {
         text += "  its roster gives the address of " + platform::ShownInMessage(entry.name) +
@@ -86,9 +88,12 @@ std::string DescribeStatus(const Installation& installation) {
   }
   for (const RefusedMessage& refused : scan.refused) {
     text += "refused: " + platform::ShownInMessage(refused.message.path.filename().string()) +
-            ": " + refused.reason + "\n";
+            ": " + platform::EscapedBytes(refused.reason) + "\n";
   }
-  for (const ReturnedTurn& turn : ReturnedTurns(installation, scan.others)) {
+  for (const NotMail& odd : scan.notMail) {
+    text += "not mail: " + platform::EscapedBytes(odd.place) + " (" + odd.what + ")\n";
+  }
+  for (const ReturnedTurn& turn : ReturnedTurns(installation, scan.reports)) {
     const std::string what = "turn " + std::to_string(turn.sent.move) + " to " +
                              platform::ShownInMessage(turn.sent.player);
     const std::string reason = platform::ShownInMessage(turn.reason);
@@ -111,9 +116,8 @@ std::string DescribeStatus(const Installation& installation) {
               " " + game + " " + std::to_string(turn.sent.move) + " sends it again\n";
     }
   }
-  if (!scan.others.empty()) {
-    text += std::to_string(scan.others.size()) + " other message" +
-            (scan.others.size() == 1 ? " is" : "s are") +
+  if (scan.others != 0) {
+    text += std::to_string(scan.others) + " other message" + (scan.others == 1 ? " is" : "s are") +
             " no turn (mail of the inbox's own, left as it is)\n";
   }
   for (const std::string& line : DescribeOutbox(installation)) text += line + "\n";

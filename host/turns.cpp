@@ -22,97 +22,6 @@ namespace drex_host {
 
 namespace {
 
-// How much of a message is read to see whether it is a turn at all: its headers come first, and
-// most mail's headers end well within the first read.
-constexpr std::size_t kFirstReadBytes = 16 * 1024;
-constexpr std::size_t kHeadBytes = kTurnMessageLimitBytes;
-
-// Whether the header block ends within these bytes (a blank line follows it).
-bool HeadersEndWithin(std::string_view bytes) {
-  return bytes.rfind("\n", 0) == 0 || bytes.rfind("\r\n", 0) == 0 ||
-         bytes.find("\n\n") != std::string_view::npos ||
-         bytes.find("\n\r\n") != std::string_view::npos;
-}
-
-std::string LocalUserOf(const Installation& installation) {
-  const std::string local = installation.LocalUser();
-  if (local.empty()) {
-    throw HostError("No local user in " + installation.configFile().string() +
-                    ": set one with drex-host config " + installation.root().string() +
-                    " --user NAME");
-  }
-  return local;
-}
-
-// Why the turn is none for this installation, or "". What the message says is escaped: it
-// reaches the terminal.
-std::string RefusalOf(const TurnMessage& turn, const GameTextSummary& summary,
-                      const std::string& local) {
-  if (summary.ident != turn.gameIdent) {
-    return "the text is of the game \"" + platform::ShownInMessage(summary.ident) +
-           "\", the headers name " + turn.gameIdent;
-  }
-  if (summary.moveCount != turn.move) {
-    return "the text carries move " + std::to_string(summary.moveCount) + ", the headers move " +
-           std::to_string(turn.move);
-  }
-  if (std::find(summary.players.begin(), summary.players.end(), local) == summary.players.end()) {
-    return "a game nobody here plays (" + local + " is not one of its players)";
-  }
-  if (turn.kind == TurnKind::kPlay && turn.next != local) {
-    return "the move is " + platform::ShownInMessage(turn.next) + "'s, not " + local + "'s";
-  }
-  for (const RosterEntry& entry : turn.roster) {
-    if (std::find(summary.players.begin(), summary.players.end(), entry.name) ==
-        summary.players.end()) {
-      return "the roster names " + platform::ShownInMessage(entry.name) + ", who does not play " +
-             "the game " + turn.gameIdent;
-    }
-  }
-  return "";
-}
-
-// What a message is: a turn (parsed), a damaged turn (the error), or other mail.
-struct Reading {
-  bool present = true;  // false: gone meanwhile (a mail client moved it)
-  bool foreign = false;
-  bool unreadable = false;  // the error says why; nothing to book it by
-  std::string bytes;
-  ParsedTurn parsed;
-};
-
-Reading ReadMessage(const Maildir::Message& message) {
-  Reading reading;
-  std::optional<FileHead> head;
-  try {
-    head = ReadFileHead(message.path, kFirstReadBytes);
-    const bool foreign = head && !HasTurnHeader(head->bytes);
-    if (head && !head->whole && !(foreign && HeadersEndWithin(head->bytes))) {
-      head = ReadFileHead(message.path, kHeadBytes);
-    }
-  } catch (const HostError& error) {
-    reading.unreadable = true;
-    reading.parsed.error = error.what();
-    return reading;
-  }
-  if (!head) {
-    reading.present = false;
-    return reading;
-  }
-  if (!HasTurnHeader(head->bytes)) {
-    reading.foreign = true;
-    return reading;
-  }
-  if (!head->whole) {
-    reading.parsed.error =
-        "larger than a turn can be (over " + std::to_string(kTurnMessageLimitBytes) + " bytes)";
-    return reading;
-  }
-  reading.bytes = std::move(head->bytes);
-  reading.parsed = ParseTurnMessage(reading.bytes);
-  return reading;
-}
-
 // The addresses a turn's roster gives that the installation lacks are kept; one it has already
 // is never replaced. A line for each address learned or not taken.
 std::vector<std::string> LearnRoster(Installation& installation, const TurnMessage& turn,
@@ -138,12 +47,28 @@ std::vector<std::string> LearnRoster(Installation& installation, const TurnMessa
   return lines;
 }
 
-// Adds the seen flag to a turn the host has played, for the mail client's sake. The books have
-// it already, so a flag that cannot be set changes nothing for the host.
-void FlagSeen(const Installation& installation, const Maildir::Message& message) {
+// Puts a turn a run left waiting at the back of the queue: behind every turn that waits now.
+void BookLeftWaiting(const Installation& installation, int back_of_queue, const WaitingTurn& taken,
+                     const std::string& reason) {
+  BookEntry entry;
+  entry.messageId = taken.turn.messageId;
+  entry.state = BookState::kWaiting;
+  entry.game = GameIdentityOf(taken.turn);
+  entry.move = taken.turn.move;
+  entry.player = taken.turn.player;
+  entry.left = back_of_queue + 1;
+  entry.reason = reason;
+  Books(installation.books()).Write(entry);
+}
+
+// Adds the seen flag to a turn the host has shown, for the mail client's sake. The books have
+// it already, so a flag that cannot be set changes nothing for the host: it is only named.
+void FlagSeen(const Installation& installation, const Maildir::Message& message,
+              std::vector<std::string>& notices) {
   try {
     Maildir(installation.settings().inbox).AddFlag(message, 'S');
-  } catch (const HostError&) {
+  } catch (const HostError& failure) {
+    notices.push_back(failure.what());
   }
 }
 
@@ -200,71 +125,9 @@ std::vector<OutgoingTurn> TurnsOf(const Installation& installation, const FixedR
 
 }  // namespace
 
-InboxScan ScanInbox(const Installation& installation, Booking booking) {
-  const std::string local = LocalUserOf(installation);
-  const Maildir inbox(installation.settings().inbox);
-  if (!inbox.Exists()) throw HostError("The inbox is not a Maildir: " + inbox.root().string());
-  const History history(installation.history());
-  const Books books(installation.books());
-  InboxScan scan;
-  std::set<std::string> waiting_ids;
-  for (const Maildir::Message& message : inbox.List()) {
-    Reading reading = ReadMessage(message);
-    if (!reading.present) continue;
-    if (reading.foreign) {
-      scan.others.push_back(message);
-      continue;
-    }
-    if (reading.unreadable) {
-      scan.refused.push_back({message, reading.parsed.error});
-      continue;
-    }
-    // A damaged turn has no Message-ID to book it by: its bytes name it.
-    const std::string digest = MessageDigest(reading.bytes);
-    const std::string key = reading.parsed.turn ? reading.parsed.turn->messageId
-                                                : "damaged." + digest + "@drex-host.invalid";
-    const std::optional<BookEntry> booked = books.Find(key);
-    if (booked && (booked->state == BookState::kAnswered || booked->state == BookState::kShown ||
-                   booked->state == BookState::kSent || booked->state == BookState::kResent)) {
-      continue;
-    }
-    if (booked && booked->state == BookState::kRefused && booked->digest == digest) {
-      scan.refused.push_back({message, booked->reason});
-      continue;
-    }
-    std::string refusal = reading.parsed.error;
-    if (reading.parsed.turn) {
-      const TurnMessage& turn = *reading.parsed.turn;
-      if (history.HasReceived(turn) || !waiting_ids.insert(turn.messageId).second) continue;
-      refusal = RefusalOf(turn, SummariseGameText(turn.text), local);
-    }
-    if (refusal.empty()) {
-      scan.waiting.push_back(
-          WaitingTurn{message, std::move(*reading.parsed.turn), std::move(reading.bytes)});
-      continue;
-    }
-    scan.refused.push_back({message, refusal});
-    if (booking == Booking::kBook) {
-      BookEntry entry;
-      entry.messageId = key;
-      entry.state = BookState::kRefused;
-      entry.digest = digest;
-      entry.reason = refusal;
-      if (reading.parsed.turn) {
-        entry.game = GameIdentityOf(*reading.parsed.turn);
-        entry.move = reading.parsed.turn->move;
-        entry.player = reading.parsed.turn->player;
-      }
-      books.Write(entry);
-      scan.notices.push_back(message.path.string() + ": " + refusal + "; left in the inbox");
-    }
-  }
-  return scan;
-}
-
 TurnResult StartNewGame(const Installation& installation, const GameRunOptions& options,
                         std::string_view text) {
-  const std::string local = LocalUserOf(installation);
+  const std::string local = RequiredLocalUser(installation);
   RequireDisplayFor(options);
   WriteIncomingRecord(installation, NewGameRecord(text, local));
   const OutgoingWatch watch(installation.outgoingFile());
@@ -285,7 +148,7 @@ TurnResult StartNewGame(const Installation& installation, const GameRunOptions& 
   std::vector<OutgoingTurn> turns = TurnsOf(installation, *record, local, result.summary);
   if (!turns.empty()) result.game = GameIdentityOf(turns.front().message);
   result.sentKind = TurnKindSentFor(record->Get(kOutKind));
-  CommitAndDeliver(installation, turns, std::nullopt);
+  result.notices = CommitAndDeliver(installation, turns, std::nullopt);
   result.outcome = TurnOutcome::kSent;
   return result;
 }
@@ -293,10 +156,13 @@ TurnResult StartNewGame(const Installation& installation, const GameRunOptions& 
 TurnResult TakeWaitingTurn(Installation& installation, const GameRunOptions& options,
                            std::vector<std::string>& notices,
                            const std::optional<GameIdentity>& only_game) {
-  const std::string local = LocalUserOf(installation);
+  const std::string local = RequiredLocalUser(installation);
   InboxScan scan = ScanInbox(installation, Booking::kBook);
   notices.insert(notices.end(), scan.notices.begin(), scan.notices.end());
   std::vector<WaitingTurn>& waiting = scan.waiting;
+  // The whole queue, not only this game's: a turn left now goes behind every other.
+  int queue = 0;
+  for (const WaitingTurn& turn : waiting) queue = std::max(queue, turn.left);
   if (only_game) {
     std::erase_if(waiting,
                   [&](const WaitingTurn& turn) { return GameIdentityOf(turn.turn) != *only_game; });
@@ -316,10 +182,11 @@ TurnResult TakeWaitingTurn(Installation& installation, const GameRunOptions& opt
     // Every player the move will go to needs an address before the move is made.
     for (const std::string& player : SummariseGameText(taken.turn.text).players) {
       if (player != local && !AddressOfPlayer(installation.settings(), player)) {
-        const std::string shown = platform::ShownInMessage(player);
-        throw HostError("No address for the player " + shown + " of " + what +
-                        ": add one with drex-host config " + installation.root().string() +
-                        " --address '" + shown + "=ADDRESS' (the turn waits in the inbox)");
+        BookLeftWaiting(installation, queue, taken,
+                        "no address for the player " + platform::ShownInMessage(player));
+        // The name came by mail: it is quoted as a value, never put into a command line.
+        throw HostError("No address for the player \"" + platform::ShownInMessage(player) +
+                        "\" of " + what + " (the turn waits in the inbox): " + kGiveAddress);
       }
     }
   }
@@ -342,25 +209,31 @@ TurnResult TakeWaitingTurn(Installation& installation, const GameRunOptions& opt
       entry.move = taken.turn.move;
       entry.player = taken.turn.player;
       Books(installation.books()).Write(entry);
-      FlagSeen(installation, taken.message);
+      FlagSeen(installation, taken.message, notices);
       result.outcome = TurnOutcome::kShown;
       result.shownKind = taken.turn.kind;
       result.summary = what + ": " +
                        (taken.turn.kind == TurnKind::kResult ? "the result" : "the move") +
                        " was shown";
     } else {
+      BookLeftWaiting(installation, queue, taken,
+                      "the game wrote nothing (" + exit.Describe() + ")");
       result.summary = what + ": the game wrote nothing (" + exit.Describe() +
-                       "); the turn waits in " + taken.message.path.string();
+                       "); the turn waits in " + ShownPath(taken.message.path);
     }
     return result;
   }
   if (record->Get(kOutKind) == kCancelKind) {
-    result.summary = what + ": abandoned; the turn waits in " + taken.message.path.string();
+    BookLeftWaiting(installation, queue, taken, "abandoned");
+    result.summary = what + ": abandoned; the turn waits in " + ShownPath(taken.message.path);
     return result;
   }
   std::vector<OutgoingTurn> turns = TurnsOf(installation, *record, local, result.summary);
   result.sentKind = TurnKindSentFor(record->Get(kOutKind));
-  CommitAndDeliver(installation, turns, AnsweredTurn{taken.message, taken.turn, taken.bytes});
+  for (std::string& notice : CommitAndDeliver(
+           installation, turns, AnsweredTurn{taken.message, taken.turn, taken.bytes})) {
+    notices.push_back(std::move(notice));
+  }
   result.outcome = TurnOutcome::kSent;
   return result;
 }

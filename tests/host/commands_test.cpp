@@ -528,8 +528,9 @@ TEST(MissingAddressTest, TurnForAPlayerWithoutAnAddressWaitsForOne) {
       world.Host({"config", ann, "--add-player", "BOB", "--add-mail-system", "E,MYBBS,QWK,001"})
           .status,
       0);
-  const std::string problem = "no address for the player BOB: add one with drex-host config " +
-                              ann + " --address 'BOB=ADDRESS'\n";
+  const std::string problem =
+      "no address for the player \"BOB\": give it with the option --address NAME=ADDRESS of "
+      "drex-host config\n";
 
   const CommandRun started = world.New("ANN", kNewGameKeys);
   EXPECT_EQ(started.status, 1);

@@ -416,7 +416,9 @@ TEST_F(InboxFaultsTest, ATurnShownByAGameThatDiedStillWaits) {
   copy.text.replace(mode, 3, ":M:");
   const fs::path file = Drop("new", "1.copy", FormatTurnMessage(copy));
   // Stand-ins that write nothing and fail, or are killed.
-  for (const char* death : {"exit 1", "kill -9 $$"}) {
+  const std::pair<const char*, const char*> deaths[] = {{"exit 1", "status 1"},
+                                                        {"kill -9 $$", "signal 9"}};
+  for (const auto& [death, described] : deaths) {
     SCOPED_TRACE(death);
     const fs::path game = world_.root() / "dying-game";
     WriteWholeFile(game, std::string("#!/bin/sh\n") + death + "\n");
@@ -427,7 +429,9 @@ TEST_F(InboxFaultsTest, ATurnShownByAGameThatDiedStillWaits) {
     EXPECT_TRUE(fs::exists(file));
     const auto status = world_.Host({"status", world_.Dir("ANN").string()});
     EXPECT_NE(status.stdout_text.find("waiting: 1.copy: game " + turn_.gameIdent +
-                                      " move 1 from BOB (a move to see)\n"),
+                                      " move 1 from BOB (a move to see; left waiting: the game "
+                                      "wrote nothing (" +
+                                      described + "))\n"),
               std::string::npos)
         << status.stdout_text;
   }

@@ -153,6 +153,21 @@ TEST_F(MaildirTest, AddFlagKeepsTheFlagsAndNeverReplaces) {
   EXPECT_EQ(Names("new"), NameList{"u3"});
 }
 
+// Two names that share the unique part before ":" want the same flagged name: the first gets
+// it, the second is left where it is, and neither is lost.
+TEST_F(MaildirTest, AddFlagOfTwoNamesOfOneUniqueKeepsBoth) {
+  WriteWholeFile(box.root() / "new" / "J:a", "message a");
+  WriteWholeFile(box.root() / "new" / "J:b", "message b");
+  const std::optional<Maildir::Message> a =
+      box.AddFlag({box.root() / "new" / "J:a", "J", "", true}, 'F');
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->path, box.root() / "cur" / "J:2,F");
+  EXPECT_FALSE(box.AddFlag({box.root() / "new" / "J:b", "J", "", true}, 'F'));
+  EXPECT_EQ(ReadWholeFile(box.root() / "cur" / "J:2,F"), "message a");
+  EXPECT_EQ(ReadWholeFile(box.root() / "new" / "J:b"), "message b");
+  EXPECT_EQ(Names("new"), NameList{"J:b"});
+}
+
 TEST_F(MaildirTest, FailedDeliveryNamesTheFileAndLeavesTmpClean) {
   const fs::path target = box.root() / "new" / "u1";
   fs::remove(box.root() / "new");

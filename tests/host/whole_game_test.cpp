@@ -95,6 +95,7 @@ struct Letter {
   // Found in the addressee's inbox:
   std::string unique;  // the Maildir name without flags
   std::string flags;   // "" while it waits in new/
+  std::string left;    // why a run left it waiting, as status says; "" when none did
   std::string bytes;   // the message as delivered
   std::string date;    // the Date and Message-ID headers' values as written
   std::string message_id;
@@ -524,7 +525,7 @@ class WholeGame : public testing::Test {
               (letter.kind == "P"   ? "your move"
                : letter.kind == "M" ? "a move to see"
                                     : "the result") +
-              ")\n";
+              (letter.left.empty() ? "" : "; left waiting: " + letter.left) + ")\n";
     }
     if (!waiting) text += "no turn waits in the inbox\n";
     return text;
@@ -659,10 +660,12 @@ TEST_F(WholeGame, ALostTurnWaitsAsItCameAndIsPlayedLater) {
     const auto run = world_.Run("BOB", lost.keys);
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.stdout_text, "");
-    EXPECT_EQ(run.stderr_text,
-              "drex-host: game " + game.ident() + " move 1 from ANN: " +
-                  (lost.abandoned ? "abandoned" : "the game wrote nothing (status 0)") +
-                  "; the turn waits in " + file.string() + "\n");
+    const std::string why = lost.abandoned ? "abandoned" : "the game wrote nothing (status 0)";
+    EXPECT_EQ(run.stderr_text, "drex-host: game " + game.ident() + " move 1 from ANN: " + why +
+                                   "; the turn waits in " + file.string() + "\n");
+    for (Letter& letter : inbox_["BOB"]) {
+      if (letter.unique == waiting.unique) letter.left = why;
+    }
     EXPECT_TRUE(test_support::RecordsEqual(HostRecord("Dropline move 1", "ANN", waiting.text),
                                            ReadWholeFile(IncomingFile("BOB")),
                                            mail_records::kIncomingFields));
