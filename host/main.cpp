@@ -81,6 +81,9 @@ the host has played it. The host never moves, renames or changes a message that 
 turn; a turn it played gets the flag S added. A message that claims to be a turn and is none
 for this installation is left as it is and named once on standard error, and by status.
 
+Environment: DREX_HOST_SENDMAIL=PROGRAM is the sendmail to hand turns to, instead of the
+first sendmail on the PATH, /usr/sbin or /usr/lib.
+
 Exit status: 0 done; 1 a fault (the message names it and the file); 2 a command line not
 understood; 3 the game wrote nothing or abandoned the turn, which waits in the inbox; 4 no
 turn waits.
