@@ -81,9 +81,13 @@ std::vector<Call> TraceOfNewGame(HostWorld& world) {
       test_support::kHostClock};
   test_support::RunLimits limits;
   limits.timeout_seconds = 280;
-  const auto run = test_support::RunCommand(
-      command, {{"PATH", "/usr/bin:/bin"}, {"HOME", (world.root() / "home").string()}},
-      world.root(), limits);
+  // The leak checker of a sanitizer build cannot run under ptrace; every other run of the host
+  // has it.
+  const auto run = test_support::RunCommand(command,
+                                            {{"PATH", "/usr/bin:/bin"},
+                                             {"HOME", (world.root() / "home").string()},
+                                             {"ASAN_OPTIONS", "detect_leaks=0"}},
+                                            world.root(), limits);
   EXPECT_EQ(run.status, 0) << run.stderr_text;
   EXPECT_EQ(HostWorld::MessagesIn(world.Inbox("BOB"), "new").size(), 1u);
   return ReadTrace(test_support::ReadWholeFile(trace));
