@@ -92,6 +92,9 @@ turn and is none for this installation is left as it is and named once on standa
 by status. The host reads each message once: its books remember what was no turn. Anything
 in new/ or cur/ that is no regular file is never opened.
 
+Environment: DREX_HOST_SENDMAIL=PROGRAM is the sendmail to hand turns to, instead of the
+first sendmail on the PATH, /usr/sbin or /usr/lib.
+
 Exit status: 0 done; 1 a fault (the message names it and the file); 2 a command line not
 understood; 3 the game wrote nothing or abandoned the turn, which waits in the inbox; 4 no
 turn waits.

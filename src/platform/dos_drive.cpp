@@ -1,5 +1,8 @@
 #include "platform/dos_drive.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -13,13 +16,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The entry of `dir` that `part` names: the exact name if it exists, else the smallest name
-// equal to it ignoring case, else nothing.
-std::optional<std::string> FindEntry(const fs::path& dir, const std::string& part) {
+// Appends `name` to `path` as the path operator / joins them: a separator between them unless
+// `path` is empty or ends in one.
+void AppendName(std::string& path, std::string_view name) {
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+}
+
+// The smallest entry of `dir` ("" for the working directory) equal to `part` ignoring case, or
+// nothing.
+std::optional<std::string> EntryIgnoringCase(const std::string& dir, std::string_view part) {
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(dir / part, ec))) return part;
   std::optional<std::string> best;
-  fs::directory_iterator it(dir, ec);
+  fs::directory_iterator it(dir.empty() ? fs::path(".") : fs::path(dir), ec);
   if (ec) return std::nullopt;
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;
@@ -30,29 +39,20 @@ std::optional<std::string> FindEntry(const fs::path& dir, const std::string& par
   return best;
 }
 
-std::vector<std::string> SplitDosPath(std::string_view text) {
-  std::vector<std::string> parts;
-  std::string current;
-  for (const char c : text) {
-    if (c == '\\' || c == '/') {
-      parts.push_back(std::move(current));
-      current.clear();
-    } else {
-      current += c;
-    }
-  }
-  parts.push_back(std::move(current));
-  return parts;
+// The drive's root as text: DriveRoot without a path object, which every resolved name would
+// otherwise build and take apart again.
+std::string DriveRootText() {
+  const char* drive = std::getenv("DROPLINE_DRIVE");
+  if (drive != nullptr && *drive != '\0') return drive;
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  return ec ? std::string(".") : cwd.native();
 }
 
 }  // namespace
 
 fs::path DriveRoot() {
-  const char* drive = std::getenv("DROPLINE_DRIVE");
-  if (drive != nullptr && *drive != '\0') return fs::path(drive);
-  std::error_code ec;
-  fs::path cwd = fs::current_path(ec);
-  return ec ? fs::path(".") : cwd;
+  return fs::path(DriveRootText());
 }
 
 std::string_view DosName(std::string_view text) {
@@ -67,11 +67,14 @@ fs::path ResolveDosPath(std::string_view dos_path) {
     rest.remove_prefix(2);
   }
   const bool from_root = !rest.empty() && (rest.front() == '\\' || rest.front() == '/');
-  const fs::path base = from_root ? DriveRoot() : fs::path();
 
-  // Below the base: names already resolved; ".." pops one, and never climbs above the root.
-  std::vector<std::string> resolved;
-  for (std::string& part : SplitDosPath(rest)) {
+  // The parts below the root, as views of the text: ".." pops one, and never climbs above the
+  // root.
+  std::vector<std::string_view> resolved;
+  for (std::size_t start = 0; start <= rest.size();) {
+    const std::size_t end = std::min(rest.find_first_of("\\/", start), rest.size());
+    const std::string_view part = rest.substr(start, end - start);
+    start = end + 1;
     if (part.empty() || part == ".") continue;
     if (part == "..") {
       if (!resolved.empty() && resolved.back() != "..") {
@@ -81,23 +84,29 @@ fs::path ResolveDosPath(std::string_view dos_path) {
       }
       continue;
     }
-    resolved.push_back(std::move(part));
+    resolved.push_back(part);
   }
 
-  fs::path result = base;
+  // Each part is the entry of that name when there is one (one lstat, the usual case: every
+  // file the game opens is found here, a list's record file for each key), else the entry
+  // equal to it ignoring case.
+  std::string result = from_root ? DriveRootText() : std::string();
   bool may_exist = true;  // once a part is missing, nothing below it can exist
-  for (const std::string& part : resolved) {
-    if (part != ".." && may_exist) {
-      const fs::path dir = result.empty() ? fs::path(".") : result;
-      if (std::optional<std::string> entry = FindEntry(dir, part)) {
-        result /= *entry;
-        continue;
-      }
-      may_exist = false;
+  for (const std::string_view part : resolved) {
+    const std::size_t parent_length = result.size();
+    AppendName(result, part);
+    if (part == ".." || !may_exist) continue;
+    struct stat info {};
+    if (::lstat(result.c_str(), &info) == 0) continue;
+    result.resize(parent_length);
+    if (std::optional<std::string> entry = EntryIgnoringCase(result, part)) {
+      AppendName(result, *entry);
+      continue;
     }
-    result /= part;
+    may_exist = false;
+    AppendName(result, part);
   }
-  return result.empty() ? fs::path(".") : result;
+  return result.empty() ? fs::path(".") : fs::path(result);
 }
 
 }  // namespace platform

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/dos_drive.h"
@@ -63,8 +65,9 @@ const ReadImageFile& Loaded(const std::string& path, const std::filesystem::path
   // Nothing past the longest data a header can announce is ever used, so no more is read.
   constexpr std::size_t kMaxUsefulFileBytes =
       platform::kImageFileHeaderBytes + platform::kMaxImageFileData;
-  static std::map<std::filesystem::path, ReadImageFile> files;
-  ReadImageFile& file = files[host_path];
+  // Keyed by the path's text: a path object compares part by part.
+  static std::map<std::string, ReadImageFile, std::less<>> files;
+  ReadImageFile& file = files[host_path.native()];
   const std::optional<FileIdentity> identity = IdentityOf(host_path);
   if (identity && file.identity == identity && Settled(*identity)) return file;
   // Read again: a fault (a missing file, a directory, no permission) is named as it was before.

@@ -212,8 +212,13 @@ std::vector<std::uint8_t> WordsToBytes(std::span<const std::uint16_t> words) {
 // An odd last byte becomes the low byte of a last word whose high byte is 0.
 std::vector<std::uint16_t> BytesToWords(std::span<const std::uint8_t> bytes) {
   std::vector<std::uint16_t> words((bytes.size() + 1) / 2, 0);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    words[i / 2] |= static_cast<std::uint16_t>(bytes[i] << (i % 2 == 0 ? 0 : 8));
+  if constexpr (std::endian::native == std::endian::little) {
+    // The machine keeps words as the file does: one copy (a lone last byte is a low half).
+    if (!bytes.empty()) std::memcpy(words.data(), bytes.data(), bytes.size());
+  } else {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      words[i / 2] |= static_cast<std::uint16_t>(bytes[i] << (i % 2 == 0 ? 0 : 8));
+    }
   }
   return words;
 }

@@ -71,7 +71,18 @@ void UseBackend(std::unique_ptr<Backend> backend) {
 }
 
 void ResetPlatformState() {
-  Screen() = EgaScreen{};
+  // Without pixels the pages stay black (SetPixelsDrawn): only the rest of the screen is set as
+  // at start-up, instead of clearing and copying two pages for every fuzz input.
+  static const EgaScreen kStartUp{};
+  EgaScreen& screen = Screen();
+  if (PixelsDrawn()) {
+    screen = kStartUp;
+  } else {
+    screen.cursor_row = kStartUp.cursor_row;
+    screen.cursor_column = kStartUp.cursor_column;
+    screen.text_colour = kStartUp.text_colour;
+    screen.generation = kStartUp.generation;
+  }
   Music().Reset();
   ResetHelpState();
   ResetPresentation();

@@ -180,7 +180,10 @@ void NextRow() {
 
 void SetGraphicsMode() {
   platform::EgaScreen& screen = Screen();
-  for (platform::Page& page : screen.pages) page.fill(0);
+  // Without pixels the pages are black already (SetPixelsDrawn).
+  if (pixels_drawn) {
+    for (platform::Page& page : screen.pages) page.fill(0);
+  }
   screen.cursor_row = 1;
   screen.cursor_column = 1;
   screen.text_colour = 15;
@@ -188,7 +191,7 @@ void SetGraphicsMode() {
 }
 
 void ClearScreen() {
-  Page0().fill(0);
+  if (pixels_drawn) Page0().fill(0);
   Screen().cursor_row = 1;
   Screen().cursor_column = 1;
   Changed();
@@ -199,7 +202,7 @@ void CopyPage(int from, int to) {
     throw FatalError{"Illegal function call", ""};
   }
   platform::EgaScreen& screen = Screen();
-  screen.pages[to] = screen.pages[from];
+  if (pixels_drawn) screen.pages[to] = screen.pages[from];
   if (to == 0) Changed();
 }
 
@@ -370,6 +373,10 @@ void PutImage(int x, int y, const ImageArray& array, std::size_t firstWord) {
 
 void SetPixelsDrawn(bool drawn) {
   pixels_drawn = drawn;
+  // Both pages black from here on: nothing paints them, so nothing needs to clear or copy them.
+  if (!drawn) {
+    for (platform::Page& page : Screen().pages) page.fill(0);
+  }
 }
 
 bool PixelsDrawn() {

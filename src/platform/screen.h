@@ -43,9 +43,10 @@ void PutImage(int x, int y, const ImageArray& array, std::size_t firstWord);
 // array, resizing nothing: a file longer than the array is a fatal error.
 void LoadImageFile(const std::string& path, ImageArray& array);
 
-// Whether the services above change pixels; on unless turned off. Off, every service still
-// checks its arguments, moves the cursor, sets colours and counts the page as changed, but
-// leaves the pixels alone (GetImage stores black): the fuzz targets run the game's steps this
-// way, since no input steers how a pixel is painted. A process-wide setting, never reset.
+// Whether the services above change pixels; on unless turned off. Turned off, both pages are
+// made black; off, every service still checks its arguments, moves the cursor, sets colours
+// and counts the page as changed, but leaves the pixels alone, so the pages stay black (GetImage
+// stores black): the fuzz targets run the game's steps this way, since no input steers how a
+// pixel is painted. A process-wide setting, never reset.
 void SetPixelsDrawn(bool drawn);
 bool PixelsDrawn();

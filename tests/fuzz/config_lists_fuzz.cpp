@@ -21,6 +21,7 @@
 //   BUILD-fuzz/config_lists_fuzz -max_len=12000 <corpus dir>     fuzz
 //   BUILD-fuzz/config_lists_fuzz <input file>                    replay one input
 
+#include <fcntl.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -29,9 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -42,6 +41,7 @@
 #include "fuzz_drive.h"
 #include "platform/errors.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/posix_file.h"
 #include "platform/program.h"
 #include "platform/screen.h"
 #include "platform/shown_text.h"
@@ -67,21 +67,34 @@ void Check(bool holds, const std::string& what) {
   if (!holds) Fail("broken invariant: " + what);
 }
 
-fs::path ConfigPath() {
-  return fuzz_drive::DriveDirectory() / "DREX" / "DREX-CFG.DAT";
+// The configuration file of the drive, read and written with plain calls: each input reads it
+// three times and writes it once.
+const std::string& ConfigPath() {
+  static const std::string path = (fuzz_drive::DriveDirectory() / "DREX" / "DREX-CFG.DAT").string();
+  return path;
 }
 
+// The whole file; "" when there is none.
 std::string ReadConfig() {
-  std::ifstream in(ConfigPath(), std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  std::string bytes;
+  const platform::UniqueFd fd = platform::OpenFile(ConfigPath(), O_RDONLY);
+  if (!fd.valid()) return bytes;
+  char buffer[16384];
+  for (;;) {
+    std::size_t got = 0;
+    if (platform::ReadSome(fd.get(), buffer, sizeof buffer, got) != 0) {
+      Fail("cannot read the configuration");
+    }
+    if (got == 0) return bytes;
+    bytes.append(buffer, got);
+  }
 }
 
 void WriteConfig(std::string_view bytes) {
-  std::ofstream out(ConfigPath(), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) Fail("cannot write the configuration");
+  const platform::UniqueFd fd =
+      platform::OpenFile(ConfigPath(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!fd.valid() || platform::WriteAll(fd.get(), bytes) != 0)
+    Fail("cannot write the configuration");
 }
 
 // Runs `body` on a fresh headless screen with the board on both pages; false when the key

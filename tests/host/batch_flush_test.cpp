@@ -1,7 +1,9 @@
-// A batch of outgoing turns reaches the disk before it is committed: every file written into the
-// hidden batch directory, and that directory, are flushed before the rename that commits it, and
-// the outbox after it. Seen in a trace of drex-host's own system calls (strace), so a power
-// loss at any moment finds either no batch or a whole one.
+// What drex-host writes reaches the disk before it is put in place: every file written into a
+// hidden batch directory, and that directory, are flushed before the rename that commits the
+// batch, and the outbox after it; a message delivered into a Maildir and a file of the host's own
+// are flushed before their rename, and their directory after it. Seen in a trace of drex-host's
+// own system calls (strace), so a power loss at any moment finds either the old state or the
+// whole new one.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/installation.h"
 #include "host_test_support.h"
 #include "support/host_world.h"
 #include "support/run_game.h"
@@ -56,16 +59,9 @@ std::vector<Call> ReadTrace(const std::string& log) {
   return calls;
 }
 
-TEST(BatchFlushTest, EveryFileOfABatchIsFlushedBeforeItsRename) {
-  HostWorld world;
-  ASSERT_EQ(world.Init("ANN").status, 0);
-  ASSERT_EQ(world.Init("BOB").status, 0);
-  ASSERT_EQ(world
-                .Host({"config", world.Dir("ANN").string(), "--add-player", "BOB",
-                       "--add-mail-system", "E,MYBBS,QWK,001"})
-                .status,
-            0);
-
+// The calls of `drex-host new` in ANN's installation of a game of two through the network
+// folder: the batch of the first turn, its delivery into BOB's inbox, the host's own files.
+std::vector<Call> TraceOfNewGame(HostWorld& world) {
   const fs::path trace = world.root() / "trace.log";
   const std::vector<std::string> command = {
       "/usr/bin/strace",
@@ -92,11 +88,38 @@ TEST(BatchFlushTest, EveryFileOfABatchIsFlushedBeforeItsRename) {
                                              {"HOME", (world.root() / "home").string()},
                                              {"ASAN_OPTIONS", "detect_leaks=0"}},
                                             world.root(), limits);
-  ASSERT_EQ(run.status, 0) << run.stderr_text;
-  ASSERT_EQ(HostWorld::MessagesIn(world.Inbox("BOB"), "new").size(), 1u);
+  EXPECT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(HostWorld::MessagesIn(world.Inbox("BOB"), "new").size(), 1u);
+  return ReadTrace(test_support::ReadWholeFile(trace));
+}
+
+void SetUpGameOfTwo(HostWorld& world) {
+  ASSERT_EQ(world.Init("ANN").status, 0);
+  ASSERT_EQ(world.Init("BOB").status, 0);
+  ASSERT_EQ(world
+                .Host({"config", world.Dir("ANN").string(), "--add-player", "BOB",
+                       "--add-mail-system", "E,MYBBS,QWK,001"})
+                .status,
+            0);
+}
+
+// Whether a call after calls[i] flushes `path`.
+bool FlushedAfter(const std::vector<Call>& calls, std::size_t i, const std::string& path) {
+  for (std::size_t k = i + 1; k < calls.size(); ++k) {
+    if (calls[k].name == "fsync" && !calls[k].paths.empty() && calls[k].paths[0] == path) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(BatchFlushTest, EveryFileOfABatchIsFlushedBeforeItsRename) {
+  HostWorld world;
+  ASSERT_NO_FATAL_FAILURE(SetUpGameOfTwo(world));
+  const std::vector<Call> calls = TraceOfNewGame(world);
+  ASSERT_FALSE(testing::Test::HasFailure());
 
   const std::string outbox = fs::weakly_canonical(world.Dir("ANN") / "outbox").string();
-  const std::vector<Call> calls = ReadTrace(test_support::ReadWholeFile(trace));
   std::set<std::string> flushed;
   std::map<std::string, std::set<std::string>> written;  // batch directory -> its files
   int commits = 0;
@@ -125,14 +148,52 @@ TEST(BatchFlushTest, EveryFileOfABatchIsFlushedBeforeItsRename) {
       EXPECT_TRUE(flushed.count(file)) << file << " not flushed before the rename";
     }
     EXPECT_TRUE(flushed.count(batch)) << "the batch directory not flushed before the rename";
-    bool outbox_flushed = false;
-    for (std::size_t k = i + 1; k < calls.size() && !outbox_flushed; ++k) {
-      outbox_flushed =
-          calls[k].name == "fsync" && !calls[k].paths.empty() && calls[k].paths[0] == outbox;
-    }
-    EXPECT_TRUE(outbox_flushed) << "the outbox not flushed after the rename";
+    EXPECT_TRUE(FlushedAfter(calls, i, outbox)) << "the outbox not flushed after the rename";
   }
   EXPECT_EQ(commits, 1);
+}
+
+// A message delivered into a Maildir (from tmp/ into new/) and a file of the host's own put in
+// place by a rename (books, history, settings) are flushed before the rename, and the directory
+// they land in after it. Only the game's incoming record goes unflushed: the run rewrites it.
+TEST(BatchFlushTest, EveryFileRenamedIntoPlaceIsFlushedFirst) {
+  HostWorld world;
+  ASSERT_NO_FATAL_FAILURE(SetUpGameOfTwo(world));
+  const std::vector<Call> calls = TraceOfNewGame(world);
+  ASSERT_FALSE(testing::Test::HasFailure());
+
+  const std::string incoming =
+      fs::weakly_canonical(Installation::Open(world.Dir("ANN")).incomingFile()).string();
+  std::set<std::string> flushed;
+  int deliveries = 0;
+  int own_files = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const Call& call = calls[i];
+    if (call.name == "fsync" || call.name == "fdatasync") {
+      for (const std::string& path : call.paths) flushed.insert(path);
+      continue;
+    }
+    if (!call.name.starts_with("rename") || call.paths.size() < 2) continue;
+    const fs::path from(call.paths[0]);
+    const fs::path to(call.paths[1]);
+    const std::string name = from.filename().string();
+    const bool delivery = from.parent_path().filename() == "tmp" &&
+                          to.parent_path().filename() == "new" &&
+                          from.parent_path().parent_path() == to.parent_path().parent_path();
+    const bool own_file = name.starts_with(".") && name.ends_with(".new") &&
+                          from.parent_path() == to.parent_path() && to.string() != incoming;
+    if (!delivery && !own_file) continue;
+    SCOPED_TRACE(call.paths[0] + " -> " + call.paths[1]);
+    if (delivery) ++deliveries;
+    if (own_file) ++own_files;
+    // A flush names its file as the kernel resolved it (an inbox may be a link to a Maildir).
+    EXPECT_TRUE(flushed.count(fs::weakly_canonical(from).string()))
+        << "not flushed before the rename";
+    EXPECT_TRUE(FlushedAfter(calls, i, fs::weakly_canonical(to.parent_path()).string()))
+        << "its directory not flushed after the rename";
+  }
+  EXPECT_EQ(deliveries, 1);
+  EXPECT_GT(own_files, 0);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using drex_host::HostError;
 using mail_records::Joined;
+using test_support::PrintTo;
 using test_support::ReadWholeFile;
 using test_support::WriteWholeFile;
 
@@ -231,9 +232,6 @@ struct EditCase {
   std::function<void(const fs::path&)> edit;
   std::string after;
 };
-void PrintTo(const EditCase& c, std::ostream* out) {
-  *out << c.what;
-}
 
 class ConfigEditTest : public testing::TestWithParam<EditCase> {
  protected:
@@ -374,9 +372,6 @@ struct FullDiskCase {
   rlim_t limit;
   std::function<void(const fs::path&)> edit;
 };
-void PrintTo(const FullDiskCase& c, std::ostream* out) {
-  *out << c.what;
-}
 
 class ConfigFullDiskTest : public testing::TestWithParam<FullDiskCase> {
  protected:

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,60 @@ TEST_F(RosterTest, ABouncedTurnIsNamedAndSentAgain) {
       << shown.stdout_text;
   // Nothing bounced is left to send again.
   EXPECT_EQ(Host({"resend", world_.Dir("ANN").string(), ident, "2"}).status, 1);
+}
+
+// Each resend sends the turns of the move once: the copies an earlier resend replaced are not
+// sent again.
+TEST_F(RosterTest, EachResendSendsEveryTurnOfTheMoveOnce) {
+  const auto started = Host({"new", world_.Dir("ANN").string(), "--keys",
+                             world_.KeyFile(game_.FirstMoveKeys({3, {}})).string(), "--clock",
+                             test_support::kHostClock});
+  ASSERT_EQ(started.status, 0) << started.stderr_text;
+  const std::string ident =
+      ParseTurnMessage(ReadWholeFile(HostWorld::MessagesIn(world_.Inbox("BOB"), "new").at(0)))
+          .turn.value_or(TurnMessage{})
+          .gameIdent;
+  // The order of the lines follows the turns' Message-IDs.
+  const std::multiset<std::string> sent_again = {"game " + ident + " move 1 P to BOB sent again",
+                                                 "game " + ident + " move 1 M to CAT sent again"};
+  for (int resend = 1; resend <= 2; ++resend) {
+    const auto resent = Host({"resend", world_.Dir("ANN").string(), ident});
+    ASSERT_EQ(resent.status, 0) << resent.stderr_text;
+    std::multiset<std::string> lines;
+    std::istringstream out(resent.stdout_text);
+    for (std::string line; std::getline(out, line);) lines.insert(line);
+    EXPECT_EQ(lines, sent_again) << "resend " << resend;
+    EXPECT_EQ(HostWorld::MessagesIn(world_.Inbox("BOB"), "new").size(), 1u + resend);
+    EXPECT_EQ(HostWorld::MessagesIn(world_.Inbox("CAT"), "new").size(), 1u + resend);
+  }
+}
+
+// A turn that reaches its own sender (CAT's address mistyped as ANN's) is never taken there:
+// not while it is booked as sent, nor once it was sent again.
+TEST_F(RosterTest, ATurnBackInItsSendersInboxIsNeverTaken) {
+  ASSERT_EQ(Host({"config", world_.Dir("ANN").string(), "--address", "CAT=ann@localhost"}).status,
+            0);
+  const auto started = Host({"new", world_.Dir("ANN").string(), "--keys",
+                             world_.KeyFile(game_.FirstMoveKeys({3, {}})).string(), "--clock",
+                             test_support::kHostClock});
+  ASSERT_EQ(started.status, 0) << started.stderr_text;
+  const std::vector<fs::path> back = HostWorld::MessagesIn(world_.Inbox("ANN"), "new");
+  ASSERT_EQ(back.size(), 1u);
+  const std::string copy = ReadWholeFile(back[0]);
+  const std::string ident = ParseTurnMessage(copy).turn.value_or(TurnMessage{}).gameIdent;
+
+  const std::string none_waits =
+      "drex-host: No turn waits in " + world_.Inbox("ANN").string() + "\n";
+  const auto before = Run("ANN", MailGame::ShowKeys());
+  EXPECT_EQ(before.status, 4) << before.stderr_text;
+  EXPECT_EQ(before.stdout_text + before.stderr_text, none_waits);
+  ASSERT_EQ(Host({"config", world_.Dir("ANN").string(), "--address", "CAT=cat@localhost"}).status,
+            0);
+  ASSERT_EQ(Host({"resend", world_.Dir("ANN").string(), ident, "1"}).status, 0);
+  const auto after = Run("ANN", MailGame::ShowKeys());
+  EXPECT_EQ(after.status, 4) << after.stderr_text;
+  EXPECT_EQ(after.stdout_text + after.stderr_text, none_waits);
+  EXPECT_EQ(ReadWholeFile(back[0]), copy);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ using game_model::Move;
 using game_model::Note;
 using mail_records::Padded;
 using test_support::HostWorld;
+using test_support::PrintTo;
 using test_support::ReadWholeFile;
 
 constexpr const char* kDefaultText = "Dropline by mail";
@@ -551,10 +552,6 @@ struct GameCase {
   std::string text;         // the new game's text; "" for the host's default
   std::vector<Move> moves;  // the last makes four in a line
 };
-
-void PrintTo(const GameCase& c, std::ostream* out) {
-  *out << c.what;
-}
 
 class WholeGameTurnByTurn : public WholeGame, public testing::WithParamInterface<GameCase> {};
 
