@@ -29,30 +29,45 @@ namespace fs = std::filesystem;
 using test_support::HostWorld;
 
 // One traced call, in the order strace saw it: its name and the paths it names (a descriptor's
-// path as `strace -y` gives it in <...>).
+// path as `strace -y` gives it in <...>; a path through /proc/self/fd/N, as the host delivers
+// into an inbox it opened once, with N's path put in).
 struct Call {
   std::string name;
   std::vector<std::string> paths;
 };
 
 std::vector<Call> ReadTrace(const std::string& log) {
-  static const std::regex call(R"(^(?:\[pid +)?[0-9]+\]? +(\w+)\((.*)$)");
+  static const std::regex call(R"(^(?:\[pid +)?([0-9]+)\]? +(\w+)\((.*)$)");
   static const std::regex quoted(R"re("((?:[^"\\]|\\.)*)")re");
   static const std::regex described(R"(<([^<>]*)>)");
+  static const std::regex opened(R"(\) = ([0-9]+)<([^<>]*)>$)");
+  static const std::regex through_fd(R"(^/proc/self/fd/([0-9]+)(/.*)?$)");
+  std::map<std::string, std::string> descriptors;  // "pid fd" -> the path it was opened on
   std::vector<Call> calls;
   std::istringstream lines(log);
   std::string line;
   std::smatch match;
   while (std::getline(lines, line)) {
     if (!std::regex_match(line, match, call)) continue;
-    Call traced{match[1], {}};
-    const std::string args = match[2];
+    const std::string pid = match[1];
+    Call traced{match[2], {}};
+    const std::string args = match[3];
     // A failed call did nothing.
     if (args.find(") = -1") != std::string::npos) continue;
     const std::regex& form =
         traced.name == "fsync" || traced.name == "fdatasync" ? described : quoted;
     for (std::sregex_iterator it(args.begin(), args.end(), form), end; it != end; ++it) {
-      traced.paths.push_back((*it)[1]);
+      std::string path = (*it)[1];
+      std::smatch fd;
+      if (std::regex_match(path, fd, through_fd)) {
+        const auto known = descriptors.find(pid + " " + fd[1].str());
+        if (known != descriptors.end()) path = known->second + fd[2].str();
+      }
+      traced.paths.push_back(path);
+    }
+    std::smatch result;
+    if (traced.name.starts_with("open") && std::regex_search(args, result, opened)) {
+      descriptors[pid + " " + result[1].str()] = result[2];
     }
     calls.push_back(traced);
   }
