@@ -392,8 +392,11 @@ TEST_F(InboxFaultsTest, TextOfColonsAndHighBytesBreaksNothing) {
   const auto run = world_.Run("ANN", kMoveKeys);
   EXPECT_EQ(run.stderr_text.find("Sanitizer"), std::string::npos) << run.stderr_text;
   EXPECT_EQ(run.stderr_text.find("runtime error"), std::string::npos) << run.stderr_text;
-  // Played, or left waiting; either way the message stays, once, and nothing half-done is left.
-  ASSERT_TRUE(run.status == 0 || run.status == 3) << run.status << "\n" << run.stderr_text;
+  // Played, left waiting, or refused (its board is none the game left); either way the message
+  // stays, once, and nothing half-done is left.
+  ASSERT_TRUE(run.status == 0 || run.status == 3 || run.status == 4)
+      << run.status << "\n"
+      << run.stderr_text;
   if (run.status == 0) {
     EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "2.odd:2,S"), odd);
     EXPECT_EQ(BobHolds(), "2 P\n");
@@ -446,6 +449,8 @@ TEST_F(InboxFaultsTest, ATurnShownByAGameThatDiedStillWaits) {
 TEST_F(InboxFaultsTest, SendersNameIsShownEscaped) {
   TurnMessage turn = turn_;
   turn.player = "\x1b[31mBOB";
+  turn.text = ReplacedAll(turn.text, ":BOB:", ":\x1b[31mBOB:");
+  turn.roster.clear();
   const fs::path file = Drop("new", "1.odd-name", FormatTurnMessage(turn));
   // Esc at the message panel abandons the turn.
   const auto run = world_.Run("ANN", "key Esc\n");
