@@ -55,6 +55,10 @@ std::string RefusalOf(const TurnMessage& turn, const GameTextSummary& summary,
   if (turn.kind == TurnKind::kPlay && turn.next != local) {
     return "the move is " + platform::ShownInMessage(turn.next) + "'s, not " + local + "'s";
   }
+  // The player to move gets the move to play; only the others get it to be shown.
+  if (turn.kind == TurnKind::kMove && turn.next == local) {
+    return "a move to be shown that names " + local + " to move next, who is sent it to play";
+  }
   for (const RosterEntry& entry : turn.roster) {
     if (std::find(summary.players.begin(), summary.players.end(), entry.name) ==
         summary.players.end()) {
@@ -266,10 +270,13 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
     // A turn taken here is done wherever a copy of it lies; another message that only reuses
     // its Message-ID is judged like any other (and refused: its move was taken).
     const std::optional<TurnMessage> kept = turn ? history.Received(*turn) : std::nullopt;
-    const bool reused = kept && *kept != *turn;
-    const bool booked_done =
-        booked && (booked->state == BookState::kAnswered || booked->state == BookState::kShown ||
-                   booked->state == BookState::kSent || booked->state == BookState::kResent);
+    const bool booked_taken =
+        booked && (booked->state == BookState::kAnswered || booked->state == BookState::kShown);
+    const bool reused = (kept && *kept != *turn) ||
+                        (booked_taken && turn &&
+                         (booked->game.ident != turn->gameIdent || booked->move != turn->move));
+    const bool booked_done = booked_taken || (booked && (booked->state == BookState::kSent ||
+                                                         booked->state == BookState::kResent));
     if (!reused && (kept || booked_done)) {
       book(SeenKind::kDone, "");
       continue;

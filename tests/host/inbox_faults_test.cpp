@@ -417,6 +417,10 @@ TEST_F(InboxFaultsTest, ATurnShownByAGameThatDiedStillWaits) {
   const std::size_t mode = copy.text.find(":P:MESS=");
   ASSERT_NE(mode, std::string::npos);
   copy.text.replace(mode, 3, ":M:");
+  // A move is shown to the players who do not move next: ANN is third in this game, after CID.
+  copy.text = ReplacedAll(copy.text, ":PLAY=2:BOB:Y:ANN:Y:", ":PLAY=3:BOB:Y:CID:Y:ANN:Y:");
+  copy.next = "CID";
+  copy.roster.clear();
   const fs::path file = Drop("new", "1.copy", FormatTurnMessage(copy));
   // Stand-ins that write nothing and fail, or are killed.
   const std::pair<const char*, const char*> deaths[] = {{"exit 1", "status 1"},
@@ -452,12 +456,13 @@ TEST_F(InboxFaultsTest, SendersNameIsShownEscaped) {
   turn.text = ReplacedAll(turn.text, ":BOB:", ":\x1b[31mBOB:");
   turn.roster.clear();
   const fs::path file = Drop("new", "1.odd-name", FormatTurnMessage(turn));
-  // Esc at the message panel abandons the turn.
+  // A player of that name has no address here: the turn waits, and the message names him.
   const auto run = world_.Run("ANN", "key Esc\n");
-  EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(Escaped(run.stderr_text), Escaped("drex-host: game " + turn_.gameIdent +
-                                              " move 1 from \\x1B[31mBOB: abandoned; " +
-                                              "the turn waits in " + file.string() + "\n"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(Escaped(run.stderr_text),
+            Escaped("drex-host: No address for the player \"\\x1B[31mBOB\" of game " +
+                    turn_.gameIdent + " move 1 from \\x1B[31mBOB (the turn waits in the " +
+                    "inbox): give it with the option --address NAME=ADDRESS of drex-host config\n"));
   EXPECT_TRUE(fs::exists(file));
 }
 

@@ -166,10 +166,11 @@ TEST_F(RosterTest, OnlyTheStarterTypesTheAddresses) {
   const auto cat = Run("CAT", game_.MoveKeys(Move{5, {}}));
   EXPECT_EQ(cat.status, 4) << cat.stderr_text;
   EXPECT_EQ(cat.stdout_text, "");
-  EXPECT_NE(cat.stderr_text.find(": sent from bob@localhost, but the roster gives BOB's address "
-                                 "as bob@elsewhere.example; left in the inbox\n"),
+  const auto refused = Host({"status", world_.Dir("CAT").string()});
+  EXPECT_NE(refused.stdout_text.find(": sent from bob@localhost, but the roster gives BOB's "
+                                     "address as bob@elsewhere.example\n"),
             std::string::npos)
-      << cat.stderr_text;
+      << refused.stdout_text;
   EXPECT_EQ(HostWorld::MessagesIn(world_.Inbox("ANN"), "new").size(), ann_holds);
 }
 

@@ -1,0 +1,312 @@
+// The host as referee, through drex-host and the real game: a turn is taken only from the
+// player whose move it was, as the next move, on the board the game left. Each forged or broken
+// turn is built from a genuine turn of the game by one change and put into the inbox beside it;
+// it is refused with its reason, stays where it is, and the genuine game plays to its end as it
+// would without it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "game_model.h"
+#include "host/mail_message.h"
+#include "support/case_names.h"
+#include "support/host_world.h"
+#include "support/run_game.h"
+#include "support/temp_drive.h"
+
+namespace drex_host {
+namespace {
+
+namespace fs = std::filesystem;
+using game_model::MailGame;
+using game_model::Move;
+using test_support::HostWorld;
+using test_support::PrintTo;
+using test_support::ReadWholeFile;
+using test_support::WriteWholeFile;
+
+// A game text's fields, split at ":", and joined again.
+std::vector<std::string> FieldsOf(const std::string& text) {
+  std::vector<std::string> fields(1);
+  for (const char c : text) {
+    if (c == ':') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+std::string Joined(const std::vector<std::string>& fields) {
+  std::string text;
+  for (std::size_t i = 0; i < fields.size(); ++i) text += (i == 0 ? "" : ":") + fields[i];
+  return text;
+}
+std::size_t FieldStarting(const std::vector<std::string>& fields, const std::string& start) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].rfind(start, 0) == 0) return i;
+  }
+  throw std::logic_error("no field " + start);
+}
+
+// The text with the cell at row (1 the top) and column set to `value` ('0' empty, '1'..'4').
+std::string WithCell(const std::string& text, int row, int column, char value) {
+  std::vector<std::string> fields = FieldsOf(text);
+  const std::size_t board = FieldStarting(fields, "GAME=");
+  const std::size_t at = board + static_cast<std::size_t>(10 * (row - 1) + column - 1);
+  fields[at] = (at == board ? "GAME=" : "") + std::string(1, value);
+  return Joined(fields);
+}
+// The text with field `index` (0 the first) replaced.
+std::string WithField(const std::string& text, std::size_t index, const std::string& value) {
+  std::vector<std::string> fields = FieldsOf(text);
+  fields.at(index) = value;
+  return Joined(fields);
+}
+std::string WithKeyword(const std::string& text, const std::string& keyword,
+                        const std::string& value) {
+  std::vector<std::string> fields = FieldsOf(text);
+  fields[FieldStarting(fields, keyword)] = keyword + value;
+  return Joined(fields);
+}
+constexpr std::size_t kMoveCountField = 4;
+constexpr std::size_t kModeField = 5;
+
+// A turn with its move count, in the headers and the text, set to `move`.
+void SetMove(TurnMessage& turn, int move) {
+  turn.move = move;
+  turn.text = WithField(turn.text, kMoveCountField, std::to_string(move));
+}
+
+// Every turn in a Maildir (new/ and cur/), parsed, with its file.
+struct Held {
+  fs::path file;
+  TurnMessage turn;
+};
+std::vector<Held> TurnsIn(const fs::path& maildir) {
+  std::vector<Held> turns;
+  for (const char* folder : {"new", "cur"}) {
+    for (const fs::path& file : HostWorld::MessagesIn(maildir, folder)) {
+      const ParsedTurn parsed = ParseTurnMessage(ReadWholeFile(file));
+      if (parsed.turn) turns.push_back({file, *parsed.turn});
+    }
+  }
+  return turns;
+}
+
+// The genuine turn of this move (the result when `move` is 0) in the inbox.
+Held GenuineTurn(const fs::path& maildir, int move) {
+  for (const Held& held : TurnsIn(maildir)) {
+    const bool result = held.turn.kind == TurnKind::kResult;
+    if (move == 0 ? result : !result && held.turn.move == move) return held;
+  }
+  throw std::logic_error("no turn of move " + std::to_string(move));
+}
+
+// Puts a forged message into the inbox, before or after the genuine turn in the order the host
+// takes them (the file's time, oldest first).
+fs::path Inject(const fs::path& maildir, const std::string& name, const std::string& bytes,
+                const fs::path& genuine, bool before) {
+  const fs::path file = maildir / "new" / name;
+  WriteWholeFile(file, bytes);
+  fs::last_write_time(file, fs::last_write_time(genuine) + std::chrono::seconds(before ? -5 : 5));
+  return file;
+}
+
+// A game of two in which ANN wins in column 1 at move 7: ANN 1, BOB 2, ANN 1, ... Its runs in
+// order, each with the player who runs and the keys.
+class TwoPlayerGame {
+ public:
+  explicit TwoPlayerGame(HostWorld& world) : world_(world) {
+    for (const char* name : {"ANN", "BOB"}) EXPECT_EQ(world_.Init(name).status, 0);
+    EXPECT_EQ(world_
+                  .Host({"config", world_.Dir("ANN").string(), "--add-player", "BOB",
+                         "--add-mail-system", "E,MYBBS,QWK,001"})
+                  .status,
+              0);
+  }
+  static constexpr int kSteps = 8;  // seven moves, and BOB's run that shows the result
+
+  // Runs step `step` (0 the first move); its run.
+  test_support::CommandRun Step(int step) {
+    if (step == 7) return world_.Run("BOB", MailGame::ShowKeys());
+    const Move move{step % 2 == 0 ? 1 : 2, {}};
+    const std::string mover = game_.Mover();
+    const std::string keys = step == 0 ? game_.FirstMoveKeys(move) : game_.MoveKeys(move);
+    const test_support::CommandRun run = step == 0 ? world_.New(mover, keys)
+                                                   : world_.Run(mover, keys);
+    if (step == 0) game_.Start(GenuineTurn(world_.Inbox("BOB"), 1).turn.gameIdent);
+    game_.Play(move);
+    return run;
+  }
+  static std::string Actor(int step) { return step == 7 || step % 2 == 1 ? "BOB" : "ANN"; }
+  const MailGame& game() const { return game_; }
+
+ private:
+  HostWorld& world_;
+  MailGame game_{{"ANN", "BOB"}};
+};
+
+// What the status report says of the game once it is over, for either player.
+std::string OverLine(const std::string& ident) {
+  return "game " + ident + " started 21-12-26, players ANN, BOB, 7 turns kept: game over at " +
+         "move 6: ANN won\n";
+}
+
+// A forged or broken turn: built from the genuine turn `from_move` (0: the result) in the
+// addressee's inbox, put there before step `before_step`, ahead of the genuine turn or after it.
+struct Forgery {
+  const char* what;
+  int before_step;
+  std::string addressee;
+  int from_move;
+  bool ahead;
+  std::function<void(TurnMessage&)> change;
+  std::string reason;  // "" : it waits beside the genuine turn until that is taken
+  std::string later_reason;
+};
+
+// Move 3 is ANN's in column 1; the board then holds ANN's pieces in rows 8 and 7 of column 1
+// and BOB's in row 8 of column 2.
+const std::string kPieceOfMove3 = "the board is not the last one plus ANN's piece in row 7 of "
+                                  "column 1: ";
+
+const Forgery kForgeries[] = {
+    {"another sender", 3, "BOB", 3, true,
+     [](TurnMessage& t) { t.from = "mallory@evil.example"; },
+     "sent from mallory@evil.example, but the roster gives ANN's address as ann@localhost", ""},
+    {"a move count plus 0", 3, "BOB", 3, true, [](TurnMessage& t) { SetMove(t, 2); },
+     "move 2, but the last move seen was 2", ""},
+    {"a move count plus 2", 3, "BOB", 3, true, [](TurnMessage& t) { SetMove(t, 5); },
+     "move 5, but the last move seen was 2", ""},
+    {"a mover out of turn", 3, "BOB", 3, true,
+     [](TurnMessage& t) {
+       t.player = "BOB";
+       t.from = "bob@localhost";
+     },
+     "move 3 is BOB's, but it was ANN's turn", ""},
+    {"a player renamed", 3, "BOB", 3, true,
+     [](TurnMessage& t) {
+       std::vector<std::string> fields = FieldsOf(t.text);
+       fields.at(FieldStarting(fields, "PLAY=") + 1) = "ANA";
+       t.text = Joined(fields);
+       t.roster.at(0).name = "ANA";
+     },
+     // The players are part of what tells one game from another: this is none known here.
+     "move 3 of a game not seen here before, which is joined at move 1", ""},
+    {"a piece removed", 3, "BOB", 3, true, [](TurnMessage& t) { t.text = WithCell(t.text, 8, 2, '0'); },
+     kPieceOfMove3 + "row 8, column 2 is empty, not BOB's", ""},
+    {"a piece added", 3, "BOB", 3, true, [](TurnMessage& t) { t.text = WithCell(t.text, 8, 5, '1'); },
+     kPieceOfMove3 + "row 8, column 5 is ANN's, not empty", ""},
+    {"a piece in the wrong column", 3, "BOB", 3, true,
+     [](TurnMessage& t) { t.text = WithCell(WithCell(t.text, 7, 1, '0'), 8, 3, '1'); },
+     kPieceOfMove3 + "row 7, column 1 is empty, not ANN's", ""},
+    {"a floating piece", 3, "BOB", 3, true,
+     [](TurnMessage& t) { t.text = WithCell(WithCell(t.text, 7, 1, '0'), 5, 1, '1'); },
+     "the board is not written as it lies: row 7, column 1 is \"0\", not \"1\"", ""},
+    {"a result without four", 3, "BOB", 3, true,
+     [](TurnMessage& t) {
+       SetMove(t, 2);
+       t.kind = TurnKind::kResult;
+       t.next = "";
+       t.text = WithField(t.text, kModeField, "R");
+     },
+     "a result, but ANN's piece in row 7 of column 1 makes no line of four and the board is not "
+     "full (3 pieces)",
+     ""},
+    {"a result with four but the wrong winner", 7, "BOB", 0, true,
+     [](TurnMessage& t) {
+       t.player = "BOB";
+       t.from = "bob@localhost";
+     },
+     "the result is BOB's, but it was ANN's turn", ""},
+    {"a turn after the result", 8, "BOB", 0, true,
+     [](TurnMessage& t) {
+       SetMove(t, 7);
+       t.kind = TurnKind::kPlay;
+       t.next = "BOB";
+       t.text = WithField(t.text, kModeField, "P");
+     },
+     "move 7, but the game ended with its result at move 6", ""},
+    {"a replay with a new Message-ID", 4, "BOB", 3, true,
+     [](TurnMessage& t) { t.messageId = "replay." + t.messageId; },
+     "move 3, but the last move seen was 4: move 3 was taken already", ""},
+    {"move 1 sent again after the result", 8, "BOB", 1, true,
+     [](TurnMessage& t) { t.messageId = "again." + t.messageId; },
+     "move 1, but the game ended with its result at move 6", ""},
+    {"a fork", 3, "BOB", 3, false,
+     [](TurnMessage& t) {
+       t.messageId = "fork." + t.messageId;
+       t.text = WithKeyword(WithCell(WithCell(t.text, 7, 1, '0'), 8, 5, '1'), "LASTMOVE=", "5");
+     },
+     "", "move 3, but the last move seen was 4: a second, different move 3 (the first one stands)"},
+};
+
+class ForgedTurnTest : public testing::TestWithParam<Forgery> {};
+
+TEST_P(ForgedTurnTest, IsRefusedAndTheGenuineGamePlaysOn) {
+  const Forgery& f = GetParam();
+  HostWorld world;
+  TwoPlayerGame game(world);
+  const fs::path inbox = world.Inbox(f.addressee);
+  std::string stderr_after;  // of the addressee's runs after the forgery came
+  fs::path forged;
+  std::string forged_bytes;
+  for (int step = 0; step <= TwoPlayerGame::kSteps; ++step) {
+    if (step == f.before_step) {
+      const Held genuine = GenuineTurn(inbox, f.from_move);
+      TurnMessage turn = genuine.turn;
+      f.change(turn);
+      forged_bytes = FormatTurnMessage(turn);
+      forged = Inject(inbox, "0.forged", forged_bytes, genuine.file, f.ahead);
+      const std::string status =
+          world.Host({"status", world.Dir(f.addressee).string()}).stdout_text;
+      const std::string line =
+          f.reason.empty() ? "waiting: 0.forged: game " + turn.gameIdent + " move " +
+                                 std::to_string(turn.move) + " from ANN (your move)\n"
+                           : "refused: 0.forged: " + f.reason + "\n";
+      EXPECT_NE(status.find(line), std::string::npos) << status;
+    }
+    if (step == TwoPlayerGame::kSteps) break;
+    const auto run = game.Step(step);
+    ASSERT_EQ(run.status, 0) << "step " << step << "\n" << run.stdout_text << run.stderr_text;
+    if (step >= f.before_step && TwoPlayerGame::Actor(step) == f.addressee) {
+      stderr_after += run.stderr_text;
+    }
+  }
+  // Nothing is left to take: the forgery is never played.
+  const auto last = world.Run(f.addressee, MailGame::ShowKeys());
+  EXPECT_EQ(last.status, 4) << last.stdout_text << last.stderr_text;
+  stderr_after += last.stderr_text;
+
+  const std::string ident = game.game().ident();
+  const std::string reason = f.reason.empty() ? f.later_reason : f.reason;
+  const std::string notice = "drex-host: " + forged.string() + ": " + reason + "; left in the inbox\n";
+  const std::size_t named = stderr_after.find(notice);
+  EXPECT_NE(named, std::string::npos) << stderr_after;
+  EXPECT_EQ(stderr_after.find(notice, named + 1), std::string::npos) << "named twice";
+  for (const char* name : {"ANN", "BOB"}) {
+    const std::string status = world.Host({"status", world.Dir(name).string()}).stdout_text;
+    EXPECT_NE(status.find(OverLine(ident)), std::string::npos) << name << "\n" << status;
+    if (name == f.addressee) {
+      EXPECT_NE(status.find("refused: 0.forged: " + reason + "\n"), std::string::npos) << status;
+    }
+  }
+  // Its bytes and place are as they came; ANN got exactly BOB's three moves.
+  EXPECT_EQ(ReadWholeFile(forged), forged_bytes);
+  EXPECT_EQ(TurnsIn(world.Inbox("ANN")).size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Referee, ForgedTurnTest, testing::ValuesIn(kForgeries),
+                         test_support::NameFromWhat());
+
+}  // namespace
+}  // namespace drex_host
