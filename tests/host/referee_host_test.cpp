@@ -308,5 +308,101 @@ TEST_P(ForgedTurnTest, IsRefusedAndTheGenuineGamePlaysOn) {
 INSTANTIATE_TEST_SUITE_P(Referee, ForgedTurnTest, testing::ValuesIn(kForgeries),
                          test_support::NameFromWhat());
 
+// The forgery a third user of the machine can make: a copy of ANN's move 3 under its own
+// Message-ID, From another address and with a doctored board (ANN three high in column 1, BOB's
+// piece gone), put before the genuine turn. BOB's host refuses it, plays the genuine move, and
+// ANN receives one move 4.
+TEST(HostRefereeTest, AThirdUsersForgeryIsRefusedAndTheGameDoesNotFork) {
+  HostWorld world;
+  TwoPlayerGame game(world);
+  for (int step = 0; step < 3; ++step) ASSERT_EQ(game.Step(step).status, 0) << step;
+  const Held genuine = GenuineTurn(world.Inbox("BOB"), 3);
+  TurnMessage forged = genuine.turn;
+  forged.from = "mallory@evil.example";
+  forged.text = WithCell(WithCell(forged.text, 6, 1, '1'), 8, 2, '0');
+  const fs::path file =
+      Inject(world.Inbox("BOB"), "0.forged", FormatTurnMessage(forged), genuine.file, true);
+  const std::string ident = genuine.turn.gameIdent;
+  const std::string reason =
+      "sent from mallory@evil.example, but the roster gives ANN's address as ann@localhost";
+
+  const auto status = world.Host({"status", world.Dir("BOB").string()});
+  EXPECT_EQ(status.stdout_text,
+            "installation of BOB <bob@localhost>, inbox " + world.Inbox("BOB").string() + "\n" +
+                "game " + ident + " started 21-12-26, players ANN, BOB, 2 turns kept: move 2 " +
+                "made, ANN's move\n" + "waiting: " + genuine.file.filename().string() +
+                ": game " + ident + " move 3 from ANN (your move)\n" + "refused: 0.forged: " +
+                reason + "\n");
+
+  const auto run = game.Step(3);
+  EXPECT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(run.stdout_text, "game " + ident + " move 4: P to ANN\n");
+  EXPECT_EQ(run.stderr_text, "drex-host: " + file.string() + ": " + reason + "; left in the inbox\n");
+  const auto again = world.Run("BOB", game.game().MoveKeys(Move{2, {}}));
+  EXPECT_EQ(again.status, 4);
+  EXPECT_EQ(again.stderr_text, "drex-host: No turn waits in " + world.Inbox("BOB").string() + "\n");
+
+  int fours = 0;
+  for (const Held& held : TurnsIn(world.Inbox("ANN"))) fours += held.turn.move == 4 ? 1 : 0;
+  EXPECT_EQ(fours, 1);
+  EXPECT_TRUE(fs::exists(file));
+}
+
+// In a game of three the copy of move 1 (from ANN) and the turn of move 2 (from BOB) come from
+// different senders: CARL gets BOB's first. It waits, is not taken, and is played once ANN's
+// move has been shown.
+TEST(HostRefereeTest, EarlyMailWaitsForTheMoveBeforeIt) {
+  HostWorld world;
+  for (const char* name : {"ANN", "BOB", "CARL"}) ASSERT_EQ(world.Init(name).status, 0);
+  ASSERT_EQ(world
+                .Host({"config", world.Dir("ANN").string(), "--add-player", "BOB", "--add-player",
+                       "CARL", "--add-mail-system", "E,MYBBS,QWK,001"})
+                .status,
+            0);
+  MailGame game({"ANN", "BOB", "CARL"});
+  const Move first{1, {}};
+  ASSERT_EQ(world.New("ANN", game.FirstMoveKeys(first)).status, 0);
+  const Held copy = GenuineTurn(world.Inbox("CARL"), 1);
+  game.Start(copy.turn.gameIdent);
+  game.Play(first);
+  // The copy is held up on its way.
+  const fs::path on_the_way = world.root() / "on-the-way";
+  fs::rename(copy.file, on_the_way);
+  const Move second{2, {}};
+  const auto bob = world.Run("BOB", game.MoveKeys(second));
+  ASSERT_EQ(bob.status, 0) << bob.stderr_text;
+  game.Play(second);
+  const Held early = GenuineTurn(world.Inbox("CARL"), 2);
+  const std::string ident = copy.turn.gameIdent;
+  const std::string inbox = world.Inbox("CARL").string();
+
+  const std::string early_line = "early: " + early.file.filename().string() + ": game " + ident +
+                                 " move 2 from BOB (your move; it comes after move 1, not taken "
+                                 "here yet)\n";
+  EXPECT_EQ(world.Host({"status", world.Dir("CARL").string()}).stdout_text,
+            "installation of CARL <carl@localhost>, inbox " + inbox + "\nno games yet\n" +
+                "no turn waits in the inbox\n" + early_line);
+  const Move third{3, {}};
+  const auto none = world.Run("CARL", game.MoveKeys(third));
+  EXPECT_EQ(none.status, 4);
+  EXPECT_EQ(none.stderr_text, "drex-host: No turn waits in " + inbox +
+                                  " (1 turn waits after a move not taken here yet)\n");
+
+  // The copy arrives: it is shown, then BOB's move is played.
+  fs::rename(on_the_way, copy.file);
+  fs::last_write_time(copy.file, fs::file_time_type::clock::now());
+  EXPECT_EQ(world.Host({"status", world.Dir("CARL").string()}).stdout_text,
+            "installation of CARL <carl@localhost>, inbox " + inbox + "\nno games yet\n" +
+                "waiting: " + copy.file.filename().string() + ": game " + ident +
+                " move 1 from ANN (a move to see)\n" + early_line);
+  const auto shown = world.Run("CARL", MailGame::ShowKeys());
+  EXPECT_EQ(shown.status, 0) << shown.stderr_text;
+  EXPECT_EQ(shown.stdout_text, "game " + ident + " move 1 from ANN: the move was shown\n");
+  const auto played = world.Run("CARL", game.MoveKeys(third));
+  EXPECT_EQ(played.status, 0) << played.stderr_text;
+  EXPECT_EQ(played.stdout_text, "game " + ident + " move 3: P to ANN M to BOB\n");
+  EXPECT_EQ(played.stderr_text, "");
+}
+
 }  // namespace
 }  // namespace drex_host
