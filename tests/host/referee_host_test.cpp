@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -402,6 +403,173 @@ TEST(HostRefereeTest, EarlyMailWaitsForTheMoveBeforeIt) {
   EXPECT_EQ(played.status, 0) << played.stderr_text;
   EXPECT_EQ(played.stdout_text, "game " + ident + " move 3: P to ANN M to BOB\n");
   EXPECT_EQ(played.stderr_text, "");
+}
+
+// ---- Random games with random forgeries ----
+
+// One change to one field of a turn, drawn at random: each makes a turn no genuine one is.
+using Rng = std::mt19937;
+int Draw(Rng& rng, int low, int high) {
+  return std::uniform_int_distribution<int>(low, high)(rng);
+}
+
+// A player of the game other than `name`.
+std::string OtherPlayer(Rng& rng, const std::vector<std::string>& players, const std::string& name) {
+  std::string other = name;
+  while (other == name) other = players[static_cast<std::size_t>(Draw(rng, 0, static_cast<int>(players.size()) - 1))];
+  return other;
+}
+
+// What was changed, for a failure's message.
+std::string Mutate(Rng& rng, TurnMessage& turn, const std::vector<std::string>& players) {
+  const bool result = turn.kind == TurnKind::kResult;
+  while (true) {
+    switch (Draw(rng, 0, 7)) {
+      case 0:
+        turn.from = "mallory@evil.example";
+        return "From";
+      case 1: {
+        const int by = std::vector<int>{-1, 1, 2}[static_cast<std::size_t>(Draw(rng, 0, 2))];
+        SetMove(turn, turn.move + by);
+        return "the move count by " + std::to_string(by);
+      }
+      case 2:
+        turn.player = OtherPlayer(rng, players, turn.player);
+        return "the mover " + turn.player;
+      case 3:
+        if (result) continue;  // a result names nobody to move next
+        turn.next = OtherPlayer(rng, players, turn.next);
+        return "the next player " + turn.next;
+      case 4:
+        if (result) continue;
+        turn.kind = turn.kind == TurnKind::kPlay ? TurnKind::kMove : TurnKind::kPlay;
+        return "the kind";
+      case 5: {
+        const int row = Draw(rng, 1, 8);
+        const int column = Draw(rng, 1, 10);
+        const std::vector<std::string> fields = FieldsOf(turn.text);
+        const std::string& cell =
+            fields[FieldStarting(fields, "GAME=") + static_cast<std::size_t>(10 * (row - 1) + column - 1)];
+        char value = cell.back();
+        while (value == cell.back()) value = static_cast<char>('0' + Draw(rng, 0, static_cast<int>(players.size())));
+        turn.text = WithCell(turn.text, row, column, value);
+        return "row " + std::to_string(row) + ", column " + std::to_string(column);
+      }
+      case 6: {
+        const std::vector<std::string> fields = FieldsOf(turn.text);
+        const std::string was = fields[FieldStarting(fields, "LASTMOVE=")].substr(9);
+        std::string column = was;
+        while (column == was) column = std::to_string(Draw(rng, 1, 10));
+        turn.text = WithKeyword(turn.text, "LASTMOVE=", column);
+        return "the last move's column " + column;
+      }
+      case 7:
+        // A first move brings the game's first fields with it: only a later one is judged by them.
+        if (turn.move == 1 && !result) continue;
+        turn.text = WithField(turn.text, 0, "Forged by mail");
+        return "field 1";
+    }
+  }
+}
+
+// Random legal games of two to four players through drex-host, with one-field changes of random
+// turns put into the addressee's inbox before or after the genuine one: every genuine turn is
+// taken as the game goes (a refused one would leave a run with nothing to take) and every forged
+// one is refused in the end, its file as it came.
+TEST(HostRefereeTest, RandomForgeriesAreRefusedAndGenuineTurnsTaken) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  Rng rng(seed);
+  const int games = test_support::kAddressSanitizer ? 1 : 3;
+  const std::vector<std::string> names = {"ANN", "BOB", "CARL", "DAN"};
+  for (int g = 0; g < games; ++g) {
+    const std::vector<std::string> players(names.begin(), names.begin() + Draw(rng, 2, 4));
+    SCOPED_TRACE("game of " + std::to_string(players.size()));
+    HostWorld world;
+    std::vector<std::string> config = {"config", world.Dir("ANN").string()};
+    for (const std::string& name : players) {
+      ASSERT_EQ(world.Init(name).status, 0);
+      if (name != "ANN") config.insert(config.end(), {"--add-player", name});
+    }
+    config.insert(config.end(), {"--add-mail-system", "E,MYBBS,QWK,001"});
+    ASSERT_EQ(world.Host(config).status, 0);
+
+    MailGame game(players);
+    std::vector<std::pair<std::string, fs::path>> forged;  // addressee, file
+    std::vector<std::string> bytes;
+    std::vector<std::string> changes;
+    std::set<fs::path> seen;
+    int forgeries = 0;
+    // Mostly the first three columns, so a game ends within a few rounds.
+    std::vector<int> height(11, 0);
+    const auto next_move = [&]() {
+      std::vector<int> columns;
+      for (int c = 1; c <= 10 && (c <= 3 || columns.empty()); ++c) {
+        if (height[static_cast<std::size_t>(c)] < 8) columns.push_back(c);
+      }
+      const int column =
+          columns[static_cast<std::size_t>(Draw(rng, 0, static_cast<int>(columns.size()) - 1))];
+      ++height[static_cast<std::size_t>(column)];
+      return Move{column, {}};
+    };
+    for (int move_number = 1; !game.over(); ++move_number) {
+      const Move move = next_move();
+      const std::string mover = game.Mover();
+      const auto run = move_number == 1 ? world.New(mover, game.FirstMoveKeys(move))
+                                        : world.Run(mover, game.MoveKeys(move));
+      ASSERT_EQ(run.status, 0) << mover << " move " << move_number << "\n" << run.stderr_text;
+      if (move_number == 1) game.Start(GenuineTurn(world.Inbox(players[1]), 1).turn.gameIdent);
+      game.Play(move);
+      // The turns just delivered; some get a forged copy beside them.
+      for (const std::string& name : players) {
+        if (name == mover) continue;
+        for (const Held& held : TurnsIn(world.Inbox(name))) {
+          if (!seen.insert(held.file).second || Draw(rng, 0, 2) != 0) continue;
+          TurnMessage turn = held.turn;
+          const std::string change = Mutate(rng, turn, players);
+          const std::string written = FormatTurnMessage(turn);
+          const fs::path file = Inject(world.Inbox(name), "0.forged-" + std::to_string(++forgeries),
+                                       written, held.file, Draw(rng, 0, 1) == 0);
+          seen.insert(file);
+          forged.emplace_back(name, file);
+          bytes.push_back(written);
+          changes.push_back(change + " of move " + std::to_string(held.turn.move) + " to " + name);
+        }
+      }
+      // Those who only see the move (or the result) are shown it.
+      for (const std::string& name : players) {
+        if (name == mover || (!game.over() && name == game.Mover())) continue;
+        const auto shown = world.Run(name, MailGame::ShowKeys());
+        ASSERT_EQ(shown.status, 0) << name << " shown move " << move_number << "\n"
+                                   << shown.stderr_text;
+        EXPECT_NE(shown.stdout_text.find(" from " + mover + ": the "), std::string::npos)
+            << shown.stdout_text;
+      }
+    }
+    // Every player kept the game to its result; nothing waits; each forgery is refused.
+    for (const std::string& name : players) {
+      const std::string status = world.Host({"status", world.Dir(name).string()}).stdout_text;
+      EXPECT_NE(status.find(" kept: game over at move "), std::string::npos) << status;
+      EXPECT_NE(status.find("no turn waits in the inbox\n"), std::string::npos) << status;
+      EXPECT_EQ(status.find("early: "), std::string::npos) << status;
+      std::size_t refused = 0;
+      for (std::size_t at = status.find("refused: "); at != std::string::npos;
+           at = status.find("refused: ", at + 1)) {
+        ++refused;
+      }
+      std::size_t mine = 0;
+      for (std::size_t i = 0; i < forged.size(); ++i) {
+        if (forged[i].first != name) continue;
+        ++mine;
+        const std::string file = forged[i].second.filename().string();
+        EXPECT_NE(status.find("refused: " + file + ": "), std::string::npos)
+            << file << ": " << changes[i] << "\n"
+            << status;
+        EXPECT_EQ(ReadWholeFile(forged[i].second), bytes[i]);
+      }
+      EXPECT_EQ(refused, mine) << status;
+    }
+  }
 }
 
 }  // namespace
