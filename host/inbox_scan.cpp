@@ -275,8 +275,9 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
     const bool reused = (kept && *kept != *turn) ||
                         (booked_taken && turn &&
                          (booked->game.ident != turn->gameIdent || booked->move != turn->move));
-    const bool booked_done = booked_taken || (booked && (booked->state == BookState::kSent ||
-                                                         booked->state == BookState::kResent));
+    const bool booked_done =
+        booked_taken ||
+        (booked && (booked->state == BookState::kSent || booked->state == BookState::kResent));
     if (!reused && (kept || booked_done)) {
       book(SeenKind::kDone, "");
       continue;
@@ -298,10 +299,9 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
             RosterAddressOf(installation.settings(), local, *turn);
         refusal = RefereeRefusal(*turn, MessageDigest(turn->text), known, address);
         // Early mail from the right sender is judged once the move before it is known.
-        const std::optional<int> awaited =
-            refusal.empty() || (address && turn->from != *address)
-                ? std::nullopt
-                : AwaitedMove(*turn, known, local);
+        const std::optional<int> awaited = refusal.empty() || (address && turn->from != *address)
+                                               ? std::nullopt
+                                               : AwaitedMove(*turn, known, local);
         if (awaited) {
           scan.early.push_back({message, *turn, *awaited});
           continue;

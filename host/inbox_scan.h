@@ -68,8 +68,8 @@ enum class Booking { kBook, kLookOnly };
 // are left out. Every other turn is judged by the referee (referee.h) against what the history
 // knows of its game, and waits only when it may be played: the sender the roster gives its
 // player, the next move, on the board the game left. A turn ahead of what is known that may be
-// early mail is judged again by every scan. A message the inbox's books (inbox_books.h) know is not read again; a scan that
-// books writes what it looked at into them, with one flush.
+// early mail is judged again by every scan. A message the inbox's books (inbox_books.h) know is not
+// read again; a scan that books writes what it looked at into them, with one flush.
 InboxScan ScanInbox(const Installation& installation, Booking booking);
 
 }  // namespace drex_host

@@ -394,9 +394,8 @@ TEST_F(InboxFaultsTest, TextOfColonsAndHighBytesBreaksNothing) {
   EXPECT_EQ(run.stderr_text.find("runtime error"), std::string::npos) << run.stderr_text;
   // Played, left waiting, or refused (its board is none the game left); either way the message
   // stays, once, and nothing half-done is left.
-  ASSERT_TRUE(run.status == 0 || run.status == 3 || run.status == 4)
-      << run.status << "\n"
-      << run.stderr_text;
+  ASSERT_TRUE(run.status == 0 || run.status == 3 || run.status == 4) << run.status << "\n"
+                                                                     << run.stderr_text;
   if (run.status == 0) {
     EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "2.odd:2,S"), odd);
     EXPECT_EQ(BobHolds(), "2 P\n");
@@ -459,10 +458,11 @@ TEST_F(InboxFaultsTest, SendersNameIsShownEscaped) {
   // A player of that name has no address here: the turn waits, and the message names him.
   const auto run = world_.Run("ANN", "key Esc\n");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(Escaped(run.stderr_text),
-            Escaped("drex-host: No address for the player \"\\x1B[31mBOB\" of game " +
-                    turn_.gameIdent + " move 1 from \\x1B[31mBOB (the turn waits in the " +
-                    "inbox): give it with the option --address NAME=ADDRESS of drex-host config\n"));
+  EXPECT_EQ(
+      Escaped(run.stderr_text),
+      Escaped("drex-host: No address for the player \"\\x1B[31mBOB\" of game " + turn_.gameIdent +
+              " move 1 from \\x1B[31mBOB (the turn waits in the " +
+              "inbox): give it with the option --address NAME=ADDRESS of drex-host config\n"));
   EXPECT_TRUE(fs::exists(file));
 }
 

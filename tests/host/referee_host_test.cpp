@@ -142,8 +142,8 @@ class TwoPlayerGame {
     const Move move{step % 2 == 0 ? 1 : 2, {}};
     const std::string mover = game_.Mover();
     const std::string keys = step == 0 ? game_.FirstMoveKeys(move) : game_.MoveKeys(move);
-    const test_support::CommandRun run = step == 0 ? world_.New(mover, keys)
-                                                   : world_.Run(mover, keys);
+    const test_support::CommandRun run =
+        step == 0 ? world_.New(mover, keys) : world_.Run(mover, keys);
     if (step == 0) game_.Start(GenuineTurn(world_.Inbox("BOB"), 1).turn.gameIdent);
     game_.Play(move);
     return run;
@@ -177,12 +177,12 @@ struct Forgery {
 
 // Move 3 is ANN's in column 1; the board then holds ANN's pieces in rows 8 and 7 of column 1
 // and BOB's in row 8 of column 2.
-const std::string kPieceOfMove3 = "the board is not the last one plus ANN's piece in row 7 of "
-                                  "column 1: ";
+const std::string kPieceOfMove3 =
+    "the board is not the last one plus ANN's piece in row 7 of "
+    "column 1: ";
 
 const Forgery kForgeries[] = {
-    {"another sender", 3, "BOB", 3, true,
-     [](TurnMessage& t) { t.from = "mallory@evil.example"; },
+    {"another sender", 3, "BOB", 3, true, [](TurnMessage& t) { t.from = "mallory@evil.example"; },
      "sent from mallory@evil.example, but the roster gives ANN's address as ann@localhost", ""},
     {"a move count plus 0", 3, "BOB", 3, true, [](TurnMessage& t) { SetMove(t, 2); },
      "move 2, but the last move seen was 2", ""},
@@ -203,9 +203,11 @@ const Forgery kForgeries[] = {
      },
      // The players are part of what tells one game from another: this is none known here.
      "move 3 of a game not seen here before, which is joined at move 1", ""},
-    {"a piece removed", 3, "BOB", 3, true, [](TurnMessage& t) { t.text = WithCell(t.text, 8, 2, '0'); },
+    {"a piece removed", 3, "BOB", 3, true,
+     [](TurnMessage& t) { t.text = WithCell(t.text, 8, 2, '0'); },
      kPieceOfMove3 + "row 8, column 2 is empty, not BOB's", ""},
-    {"a piece added", 3, "BOB", 3, true, [](TurnMessage& t) { t.text = WithCell(t.text, 8, 5, '1'); },
+    {"a piece added", 3, "BOB", 3, true,
+     [](TurnMessage& t) { t.text = WithCell(t.text, 8, 5, '1'); },
      kPieceOfMove3 + "row 8, column 5 is ANN's, not empty", ""},
     {"a piece in the wrong column", 3, "BOB", 3, true,
      [](TurnMessage& t) { t.text = WithCell(WithCell(t.text, 7, 1, '0'), 8, 3, '1'); },
@@ -270,10 +272,10 @@ TEST_P(ForgedTurnTest, IsRefusedAndTheGenuineGamePlaysOn) {
       forged = Inject(inbox, "0.forged", forged_bytes, genuine.file, f.ahead);
       const std::string status =
           world.Host({"status", world.Dir(f.addressee).string()}).stdout_text;
-      const std::string line =
-          f.reason.empty() ? "waiting: 0.forged: game " + turn.gameIdent + " move " +
-                                 std::to_string(turn.move) + " from ANN (your move)\n"
-                           : "refused: 0.forged: " + f.reason + "\n";
+      const std::string line = f.reason.empty()
+                                   ? "waiting: 0.forged: game " + turn.gameIdent + " move " +
+                                         std::to_string(turn.move) + " from ANN (your move)\n"
+                                   : "refused: 0.forged: " + f.reason + "\n";
       EXPECT_NE(status.find(line), std::string::npos) << status;
     }
     if (step == TwoPlayerGame::kSteps) break;
@@ -290,7 +292,8 @@ TEST_P(ForgedTurnTest, IsRefusedAndTheGenuineGamePlaysOn) {
 
   const std::string ident = game.game().ident();
   const std::string reason = f.reason.empty() ? f.later_reason : f.reason;
-  const std::string notice = "drex-host: " + forged.string() + ": " + reason + "; left in the inbox\n";
+  const std::string notice =
+      "drex-host: " + forged.string() + ": " + reason + "; left in the inbox\n";
   const std::size_t named = stderr_after.find(notice);
   EXPECT_NE(named, std::string::npos) << stderr_after;
   EXPECT_EQ(stderr_after.find(notice, named + 1), std::string::npos) << "named twice";
@@ -331,14 +334,14 @@ TEST(HostRefereeTest, AThirdUsersForgeryIsRefusedAndTheGameDoesNotFork) {
   EXPECT_EQ(status.stdout_text,
             "installation of BOB <bob@localhost>, inbox " + world.Inbox("BOB").string() + "\n" +
                 "game " + ident + " started 21-12-26, players ANN, BOB, 2 turns kept: move 2 " +
-                "made, ANN's move\n" + "waiting: " + genuine.file.filename().string() +
-                ": game " + ident + " move 3 from ANN (your move)\n" + "refused: 0.forged: " +
-                reason + "\n");
+                "made, ANN's move\n" + "waiting: " + genuine.file.filename().string() + ": game " +
+                ident + " move 3 from ANN (your move)\n" + "refused: 0.forged: " + reason + "\n");
 
   const auto run = game.Step(3);
   EXPECT_EQ(run.status, 0) << run.stderr_text;
   EXPECT_EQ(run.stdout_text, "game " + ident + " move 4: P to ANN\n");
-  EXPECT_EQ(run.stderr_text, "drex-host: " + file.string() + ": " + reason + "; left in the inbox\n");
+  EXPECT_EQ(run.stderr_text,
+            "drex-host: " + file.string() + ": " + reason + "; left in the inbox\n");
   const auto again = world.Run("BOB", game.game().MoveKeys(Move{2, {}}));
   EXPECT_EQ(again.status, 4);
   EXPECT_EQ(again.stderr_text, "drex-host: No turn waits in " + world.Inbox("BOB").string() + "\n");
@@ -414,9 +417,11 @@ int Draw(Rng& rng, int low, int high) {
 }
 
 // A player of the game other than `name`.
-std::string OtherPlayer(Rng& rng, const std::vector<std::string>& players, const std::string& name) {
+std::string OtherPlayer(Rng& rng, const std::vector<std::string>& players,
+                        const std::string& name) {
   std::string other = name;
-  while (other == name) other = players[static_cast<std::size_t>(Draw(rng, 0, static_cast<int>(players.size()) - 1))];
+  while (other == name)
+    other = players[static_cast<std::size_t>(Draw(rng, 0, static_cast<int>(players.size()) - 1))];
   return other;
 }
 
@@ -448,10 +453,11 @@ std::string Mutate(Rng& rng, TurnMessage& turn, const std::vector<std::string>& 
         const int row = Draw(rng, 1, 8);
         const int column = Draw(rng, 1, 10);
         const std::vector<std::string> fields = FieldsOf(turn.text);
-        const std::string& cell =
-            fields[FieldStarting(fields, "GAME=") + static_cast<std::size_t>(10 * (row - 1) + column - 1)];
+        const std::string& cell = fields[FieldStarting(fields, "GAME=") +
+                                         static_cast<std::size_t>(10 * (row - 1) + column - 1)];
         char value = cell.back();
-        while (value == cell.back()) value = static_cast<char>('0' + Draw(rng, 0, static_cast<int>(players.size())));
+        while (value == cell.back())
+          value = static_cast<char>('0' + Draw(rng, 0, static_cast<int>(players.size())));
         turn.text = WithCell(turn.text, row, column, value);
         return "row " + std::to_string(row) + ", column " + std::to_string(column);
       }
