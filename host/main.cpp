@@ -57,9 +57,10 @@ Commands:
   status DIR
       The games, whose move each is, the turns that wait (in the order run takes them), the
       early ones that wait for a move before them, the messages refused and why, what is no
-      mail (a FIFO, a link, a directory), the turns that bounced and what waits to go out. A game is named by its identifier; when games started
-      at the same time of day on other days share it, by the identifier, "-" and a key of
-      eight hex digits (14.03.07.88412-1a2b3c4d).
+      mail (a FIFO, a link, a directory), the turns that bounced and what waits to go out.
+      A game is named by its identifier; when games started at the same time of day on other
+      days share it, by the identifier, "-" and a key of eight hex digits
+      (14.03.07.88412-1a2b3c4d).
   play DIR DIR [DIR [DIR]] [--keys FILE]... [--text TEXT] [--wait SECONDS]
       A whole game among the installations on this screen: the first starts it, then each
       takes its turns until the result was shown to all. With one --keys FILE per
