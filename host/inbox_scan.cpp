@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <map>
 #include <optional>
-#include <set>
 #include <tuple>
 #include <utility>
 
@@ -240,8 +240,9 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
     return games.emplace_back(game, KnownGameOf(history, game)).second;
   };
   // Only a turn that may be played claims its Message-ID: a forgery under the same one, read
-  // first, must not hide the genuine turn.
-  std::set<std::string> waiting_ids;
+  // first, must not hide the genuine turn. Read after it, a message under that Message-ID is
+  // only a copy when it is the same turn; anything else is judged.
+  std::map<std::string, TurnMessage> waiting_ids;
   for (Fresh& item : messages) {
     const Maildir::Message& message = item.message;
     const auto book = [&](SeenKind kind, const std::string& reason) {
@@ -291,7 +292,8 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
     std::string refusal = reading.parsed.error;
     if (turn) {
       // A second copy of a waiting turn waits with it, unbooked, until the first is played.
-      if (waiting_ids.count(turn->messageId) != 0) continue;
+      const auto claimed = waiting_ids.find(turn->messageId);
+      if (claimed != waiting_ids.end() && claimed->second == *turn) continue;
       refusal = RefusalOf(*turn, SummariseGameText(turn->text), local);
       if (refusal.empty()) {
         const std::optional<KnownGame>& known = known_game(GameIdentityOf(*turn));
@@ -309,7 +311,7 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
       }
     }
     if (refusal.empty()) {
-      waiting_ids.insert(turn->messageId);
+      waiting_ids.emplace(turn->messageId, *turn);
       WaitingTurn waiting{message, std::move(*reading.parsed.turn), std::move(reading.bytes), 0,
                           ""};
       if (booked && booked->state == BookState::kWaiting) {

@@ -314,9 +314,11 @@ INSTANTIATE_TEST_SUITE_P(Referee, ForgedTurnTest, testing::ValuesIn(kForgeries),
 
 // The forgery a third user of the machine can make: a copy of ANN's move 3 under its own
 // Message-ID, From another address and with a doctored board (ANN three high in column 1, BOB's
-// piece gone), put before the genuine turn. BOB's host refuses it, plays the genuine move, and
-// ANN receives one move 4.
-TEST(HostRefereeTest, AThirdUsersForgeryIsRefusedAndTheGameDoesNotFork) {
+// piece gone), put before or after the genuine turn. BOB's host refuses it at once, plays the
+// genuine move, and ANN receives one move 4.
+class ThirdUserTest : public testing::TestWithParam<bool> {};
+
+TEST_P(ThirdUserTest, ForgeryIsRefusedAndTheGameDoesNotFork) {
   HostWorld world;
   TwoPlayerGame game(world);
   for (int step = 0; step < 3; ++step) ASSERT_EQ(game.Step(step).status, 0) << step;
@@ -325,7 +327,7 @@ TEST(HostRefereeTest, AThirdUsersForgeryIsRefusedAndTheGameDoesNotFork) {
   forged.from = "mallory@evil.example";
   forged.text = WithCell(WithCell(forged.text, 6, 1, '1'), 8, 2, '0');
   const fs::path file =
-      Inject(world.Inbox("BOB"), "0.forged", FormatTurnMessage(forged), genuine.file, true);
+      Inject(world.Inbox("BOB"), "0.forged", FormatTurnMessage(forged), genuine.file, GetParam());
   const std::string ident = genuine.turn.gameIdent;
   const std::string reason =
       "sent from mallory@evil.example, but the roster gives ANN's address as ann@localhost";
@@ -351,6 +353,11 @@ TEST(HostRefereeTest, AThirdUsersForgeryIsRefusedAndTheGameDoesNotFork) {
   EXPECT_EQ(fours, 1);
   EXPECT_TRUE(fs::exists(file));
 }
+
+INSTANTIATE_TEST_SUITE_P(Referee, ThirdUserTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& placed) {
+                           return std::string(placed.param ? "Before" : "After") + "TheGenuineTurn";
+                         });
 
 // In a game of three the copy of move 1 (from ANN) and the turn of move 2 (from BOB) come from
 // different senders: CARL gets BOB's first. It waits, is not taken, and is played once ANN's
