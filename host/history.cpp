@@ -40,9 +40,11 @@ fs::path History::Record(Direction direction, const TurnMessage& turn,
   return file;
 }
 
-bool History::HasReceived(const TurnMessage& turn) const {
-  std::error_code error;
-  return fs::exists(FileFor(Direction::kReceived, turn), error);
+std::optional<TurnMessage> History::Received(const TurnMessage& turn) const {
+  const std::optional<std::string> bytes =
+      ReadFileIfPresent(FileFor(Direction::kReceived, turn), kTurnMessageLimitBytes);
+  if (!bytes) return std::nullopt;
+  return ParseTurnMessage(*bytes).turn;
 }
 
 std::vector<GameHistory> History::Games() const {

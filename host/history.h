@@ -39,8 +39,10 @@ class History {
   // Keeps the message (the turn as parsed, the bytes as they travelled); the file it is in.
   std::filesystem::path Record(Direction direction, const TurnMessage& turn,
                                std::string_view bytes) const;
-  // This Message-ID was received before in this game.
-  bool HasReceived(const TurnMessage& turn) const;
+  // The turn kept as received under this turn's Message-ID at its move of its game, or nothing.
+  // Compared with the turn, it tells a copy of a turn taken from another message that reuses
+  // its Message-ID.
+  std::optional<TurnMessage> Received(const TurnMessage& turn) const;
   // Every game kept, in the order ListedBefore gives.
   std::vector<GameHistory> Games() const;
   // The entries of one game by move, a received turn before the turns sent after it; none of

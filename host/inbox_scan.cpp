@@ -5,17 +5,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <map>
 #include <optional>
-#include <set>
 #include <tuple>
 #include <utility>
 
 #include "host/books.h"
+#include "host/game_knowledge.h"
 #include "host/game_text.h"
 #include "host/history.h"
 #include "host/host_error.h"
 #include "host/host_files.h"
 #include "host/inbox_books.h"
+#include "host/referee.h"
 #include "host/returned_turns.h"
 #include "platform/shown_text.h"
 
@@ -52,6 +54,10 @@ std::string RefusalOf(const TurnMessage& turn, const GameTextSummary& summary,
   }
   if (turn.kind == TurnKind::kPlay && turn.next != local) {
     return "the move is " + platform::ShownInMessage(turn.next) + "'s, not " + local + "'s";
+  }
+  // The player to move gets the move to play; only the others get it to be shown.
+  if (turn.kind == TurnKind::kMove && turn.next == local) {
+    return "a move to be shown that names " + local + " to move next, who is sent it to play";
   }
   for (const RosterEntry& entry : turn.roster) {
     if (std::find(summary.players.begin(), summary.players.end(), entry.name) ==
@@ -225,7 +231,18 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
            std::tie(b.seconds, b.nanoseconds, b.message.unique, b.message.path);
   });
 
-  std::set<std::string> waiting_ids;
+  // What the history knows of each game a turn here is of, read once a scan.
+  std::vector<std::pair<GameIdentity, std::optional<KnownGame>>> games;
+  const auto known_game = [&](const GameIdentity& game) -> const std::optional<KnownGame>& {
+    for (const auto& [identity, known] : games) {
+      if (identity == game) return known;
+    }
+    return games.emplace_back(game, KnownGameOf(history, game)).second;
+  };
+  // Only a turn that may be played claims its Message-ID: a forgery under the same one, read
+  // first, must not hide the genuine turn. Read after it, a message under that Message-ID is
+  // only a copy when it is the same turn; anything else is judged.
+  std::map<std::string, TurnMessage> waiting_ids;
   for (Fresh& item : messages) {
     const Maildir::Message& message = item.message;
     const auto book = [&](SeenKind kind, const std::string& reason) {
@@ -248,11 +265,21 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
     }
     // A damaged turn has no Message-ID to book it by: its bytes name it.
     const std::string digest = MessageDigest(reading.bytes);
-    const std::string key = reading.parsed.turn ? reading.parsed.turn->messageId
-                                                : "damaged." + digest + "@drex-host.invalid";
+    const TurnMessage* turn = reading.parsed.turn ? &*reading.parsed.turn : nullptr;
+    const std::string key = turn ? turn->messageId : "damaged." + digest + "@drex-host.invalid";
     const std::optional<BookEntry> booked = books.Find(key);
-    if (booked && (booked->state == BookState::kAnswered || booked->state == BookState::kShown ||
-                   booked->state == BookState::kSent || booked->state == BookState::kResent)) {
+    // A turn taken here is done wherever a copy of it lies; another message that only reuses
+    // its Message-ID is judged like any other (and refused: its move was taken).
+    const std::optional<TurnMessage> kept = turn ? history.Received(*turn) : std::nullopt;
+    const bool booked_taken =
+        booked && (booked->state == BookState::kAnswered || booked->state == BookState::kShown);
+    const bool reused = (kept && *kept != *turn) ||
+                        (booked_taken && turn &&
+                         (booked->game.ident != turn->gameIdent || booked->move != turn->move));
+    const bool booked_done =
+        booked_taken ||
+        (booked && (booked->state == BookState::kSent || booked->state == BookState::kResent));
+    if (!reused && (kept || booked_done)) {
       book(SeenKind::kDone, "");
       continue;
     }
@@ -263,40 +290,56 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
       continue;
     }
     std::string refusal = reading.parsed.error;
-    if (reading.parsed.turn) {
-      const TurnMessage& turn = *reading.parsed.turn;
-      if (history.HasReceived(turn)) {
-        book(SeenKind::kDone, "");
-        continue;
-      }
+    if (turn) {
       // A second copy of a waiting turn waits with it, unbooked, until the first is played.
-      if (!waiting_ids.insert(turn.messageId).second) continue;
-      refusal = RefusalOf(turn, SummariseGameText(turn.text), local);
+      const auto claimed = waiting_ids.find(turn->messageId);
+      if (claimed != waiting_ids.end() && claimed->second == *turn) continue;
+      refusal = RefusalOf(*turn, SummariseGameText(turn->text), local);
+      if (refusal.empty()) {
+        const std::optional<KnownGame>& known = known_game(GameIdentityOf(*turn));
+        const std::optional<std::string> address =
+            RosterAddressOf(installation.settings(), local, *turn);
+        refusal = RefereeRefusal(*turn, MessageDigest(turn->text), known, address);
+        // Early mail from the right sender is judged once the move before it is known.
+        const std::optional<int> awaited = refusal.empty() || (address && turn->from != *address)
+                                               ? std::nullopt
+                                               : AwaitedMove(*turn, known, local);
+        if (awaited) {
+          scan.early.push_back({message, *turn, *awaited});
+          continue;
+        }
+      }
     }
     if (refusal.empty()) {
-      WaitingTurn turn{message, std::move(*reading.parsed.turn), std::move(reading.bytes), 0, ""};
+      waiting_ids.emplace(turn->messageId, *turn);
+      WaitingTurn waiting{message, std::move(*reading.parsed.turn), std::move(reading.bytes), 0,
+                          ""};
       if (booked && booked->state == BookState::kWaiting) {
-        turn.left = std::max(booked->left, 1);
-        turn.leftReason = booked->reason;
+        waiting.left = std::max(booked->left, 1);
+        waiting.leftReason = booked->reason;
       }
-      scan.waiting.push_back(std::move(turn));
+      scan.waiting.push_back(std::move(waiting));
       continue;
     }
     scan.refused.push_back({message, refusal});
     book(SeenKind::kRefused, refusal);
     if (booking == Booking::kBook) {
-      BookEntry entry;
-      entry.messageId = key;
-      entry.state = BookState::kRefused;
-      entry.digest = digest;
-      entry.reason = refusal;
-      if (reading.parsed.turn) {
-        entry.game = GameIdentityOf(*reading.parsed.turn);
-        entry.move = reading.parsed.turn->move;
-        entry.player = reading.parsed.turn->player;
+      // The books of a Message-ID are the turn's that holds it rightly: a refusal of other bytes
+      // under it never replaces what they say of the turn taken or left waiting.
+      if (!booked || booked->state == BookState::kRefused) {
+        BookEntry entry;
+        entry.messageId = key;
+        entry.state = BookState::kRefused;
+        entry.digest = digest;
+        entry.reason = refusal;
+        if (turn) {
+          entry.game = GameIdentityOf(*turn);
+          entry.move = turn->move;
+          entry.player = turn->player;
+        }
+        // Not flushed: an entry lost in a crash only has the refusal named once more.
+        books.Write(entry, Flush::kNo);
       }
-      // Not flushed: an entry lost in a crash only has the refusal named once more.
-      books.Write(entry, Flush::kNo);
       scan.notices.push_back(ShownPath(message.path) + ": " + refusal + "; left in the inbox");
     }
   }

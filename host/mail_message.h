@@ -85,6 +85,7 @@ struct TurnMessage {
   std::string next;                 // the player who moves next; empty for a result
   std::string text;                 // the game text, bytes as the game wrote them
   std::vector<RosterEntry> roster;  // the players' addresses, in slot order; may be empty
+  bool operator==(const TurnMessage&) const = default;
 };
 
 // The whole message, CRLF line ends, ready for a Maildir or for sendmail -t. A turn that would

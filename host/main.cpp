@@ -56,10 +56,11 @@ Commands:
       game's name as status shows it.
   status DIR
       The games, whose move each is, the turns that wait (in the order run takes them), the
-      messages refused and why, what is no mail (a FIFO, a link, a directory), the turns that
-      bounced and what waits to go out. A game is named by its identifier; when games started
-      at the same time of day on other days share it, by the identifier, "-" and a key of
-      eight hex digits (14.03.07.88412-1a2b3c4d).
+      early ones that wait for a move before them, the messages refused and why, what is no
+      mail (a FIFO, a link, a directory), the turns that bounced and what waits to go out.
+      A game is named by its identifier; when games started at the same time of day on other
+      days share it, by the identifier, "-" and a key of eight hex digits
+      (14.03.07.88412-1a2b3c4d).
   play DIR DIR [DIR [DIR]] [--keys FILE]... [--text TEXT] [--wait SECONDS]
       A whole game among the installations on this screen: the first starts it, then each
       takes its turns until the result was shown to all. With one --keys FILE per
@@ -91,6 +92,16 @@ out all the same and the next command tries the flag again). A message that clai
 turn and is none for this installation is left as it is and named once on standard error, and
 by status. The host reads each message once: its books remember what was no turn. Anything
 in new/ or cur/ that is no regular file is never opened.
+
+Every turn is judged against this installation's history of its game before the game sees
+it: it must come from the address kept for its player (or, for a player without one, the
+address its roster gives), be the next move (or move 1 of a game new here), be made by the
+player whose move it was, and hold the board the game left plus that player's one piece where
+the column lets it fall; a result must show four in a row or a full board. Anything else is
+refused with the reason, and the genuine turn is taken all the same; of two different turns
+for one move the first taken stands. A turn that comes after a move not taken here yet (in a
+game of three or four the next move may come before the copy of the last) is listed by status
+as early and taken once that move has been.
 
 Environment: DREX_HOST_SENDMAIL=PROGRAM is the sendmail to hand turns to, instead of the
 first sendmail on the PATH, /usr/sbin or /usr/lib.

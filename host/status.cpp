@@ -44,6 +44,7 @@ std::string DescribeStatus(const Installation& installation) {
   std::vector<GameIdentity> known;
   for (const GameHistory& game : games) known.push_back(game.game);
   for (const WaitingTurn& turn : scan.waiting) known.push_back(GameIdentityOf(turn.turn));
+  for (const EarlyTurn& turn : scan.early) known.push_back(GameIdentityOf(turn.turn));
 
   if (games.empty()) text += "no games yet\n";
   for (const auto& [game, entries] : games) {
@@ -85,6 +86,13 @@ std::string DescribeStatus(const Installation& installation) {
                 ", which this installation will learn: " + entry.address + "\n";
       }
     }
+  }
+  for (const EarlyTurn& turn : scan.early) {
+    text += "early: " + platform::ShownInMessage(turn.message.path.filename().string()) +
+            ": game " + GameName(GameIdentityOf(turn.turn), known) + " move " +
+            std::to_string(turn.turn.move) + " from " + platform::ShownInMessage(turn.turn.player) +
+            " (" + WhatItAsks(turn.turn.kind) + "; it comes after move " +
+            std::to_string(turn.awaited) + ", not taken here yet)\n";
   }
   for (const RefusedMessage& refused : scan.refused) {
     text += "refused: " + platform::ShownInMessage(refused.message.path.filename().string()) +

@@ -170,6 +170,11 @@ TurnResult TakeWaitingTurn(Installation& installation, const GameRunOptions& opt
   TurnResult result;
   if (waiting.empty()) {
     result.summary = "No turn waits in " + installation.settings().inbox.string();
+    if (!scan.early.empty()) {
+      result.summary += " (" + std::to_string(scan.early.size()) +
+                        (scan.early.size() == 1 ? " turn waits" : " turns wait") +
+                        " after a move not taken here yet)";
+    }
     return result;
   }
   const WaitingTurn& taken = waiting.front();

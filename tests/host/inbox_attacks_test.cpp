@@ -211,13 +211,15 @@ TEST_F(InboxAttacksTest, FileNamesReachTheTerminalEscaped) {
 TEST_F(InboxAttacksTest, MissingAddressMessageBuildsNoCommand) {
   TurnMessage turn = TurnOf(bob_);
   turn.text = ReplacedAll(turn.text, ":BOB:", ":B'$(TOUCH PWNED)':");
+  turn.player = "B'$(TOUCH PWNED)'";
   turn.roster.clear();
   Drop("new", "1.odd", FormatTurnMessage(turn));
   const auto run = world_.Run("ANN", kMoveKeys);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.stderr_text, "drex-host: No address for the player \"B'$(TOUCH PWNED)'\" of game " +
                                  turn.gameIdent +
-                                 " move 1 from BOB (the turn waits in the inbox): give it with "
+                                 " move 1 from B'$(TOUCH PWNED)' (the turn waits in the inbox): "
+                                 "give it with "
                                  "the option --address NAME=ADDRESS of drex-host config\n");
 }
 
@@ -244,6 +246,7 @@ TEST_P(QueueTest, ATurnLeftWaitingDoesNotBlockTheNext) {
   // BOB's game with BOB called DAN, whom no roster and no network folder gives an address.
   if (c.without_address) {
     bob.text = ReplacedAll(bob.text, ":BOB:", ":DAN:");
+    bob.player = "DAN";
     bob.roster.clear();
     bob_bytes = FormatTurnMessage(bob);
   }
@@ -259,8 +262,8 @@ TEST_P(QueueTest, ATurnLeftWaitingDoesNotBlockTheNext) {
   const auto status = Status();
   const std::string waiting = "waiting: 2.cid: game " + cid.gameIdent +
                               " move 1 from CID (your move)\nwaiting: 1.bob: game " +
-                              bob.gameIdent +
-                              " move 1 from BOB (your move; left waiting: " + c.reason + ")\n";
+                              bob.gameIdent + " move 1 from " + bob.player +
+                              " (your move; left waiting: " + c.reason + ")\n";
   EXPECT_NE(status.stdout_text.find(waiting), std::string::npos) << status.stdout_text;
 
   const auto next = world_.Run("ANN", kMoveKeys);

@@ -392,8 +392,10 @@ TEST_F(InboxFaultsTest, TextOfColonsAndHighBytesBreaksNothing) {
   const auto run = world_.Run("ANN", kMoveKeys);
   EXPECT_EQ(run.stderr_text.find("Sanitizer"), std::string::npos) << run.stderr_text;
   EXPECT_EQ(run.stderr_text.find("runtime error"), std::string::npos) << run.stderr_text;
-  // Played, or left waiting; either way the message stays, once, and nothing half-done is left.
-  ASSERT_TRUE(run.status == 0 || run.status == 3) << run.status << "\n" << run.stderr_text;
+  // Played, left waiting, or refused (its board is none the game left); either way the message
+  // stays, once, and nothing half-done is left.
+  ASSERT_TRUE(run.status == 0 || run.status == 3 || run.status == 4) << run.status << "\n"
+                                                                     << run.stderr_text;
   if (run.status == 0) {
     EXPECT_EQ(ReadWholeFile(inbox_ / "cur" / "2.odd:2,S"), odd);
     EXPECT_EQ(BobHolds(), "2 P\n");
@@ -414,6 +416,10 @@ TEST_F(InboxFaultsTest, ATurnShownByAGameThatDiedStillWaits) {
   const std::size_t mode = copy.text.find(":P:MESS=");
   ASSERT_NE(mode, std::string::npos);
   copy.text.replace(mode, 3, ":M:");
+  // A move is shown to the players who do not move next: ANN is third in this game, after CID.
+  copy.text = ReplacedAll(copy.text, ":PLAY=2:BOB:Y:ANN:Y:", ":PLAY=3:BOB:Y:CID:Y:ANN:Y:");
+  copy.next = "CID";
+  copy.roster.clear();
   const fs::path file = Drop("new", "1.copy", FormatTurnMessage(copy));
   // Stand-ins that write nothing and fail, or are killed.
   const std::pair<const char*, const char*> deaths[] = {{"exit 1", "status 1"},
@@ -446,13 +452,17 @@ TEST_F(InboxFaultsTest, ATurnShownByAGameThatDiedStillWaits) {
 TEST_F(InboxFaultsTest, SendersNameIsShownEscaped) {
   TurnMessage turn = turn_;
   turn.player = "\x1b[31mBOB";
+  turn.text = ReplacedAll(turn.text, ":BOB:", ":\x1b[31mBOB:");
+  turn.roster.clear();
   const fs::path file = Drop("new", "1.odd-name", FormatTurnMessage(turn));
-  // Esc at the message panel abandons the turn.
+  // A player of that name has no address here: the turn waits, and the message names him.
   const auto run = world_.Run("ANN", "key Esc\n");
-  EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(Escaped(run.stderr_text), Escaped("drex-host: game " + turn_.gameIdent +
-                                              " move 1 from \\x1B[31mBOB: abandoned; " +
-                                              "the turn waits in " + file.string() + "\n"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(
+      Escaped(run.stderr_text),
+      Escaped("drex-host: No address for the player \"\\x1B[31mBOB\" of game " + turn_.gameIdent +
+              " move 1 from \\x1B[31mBOB (the turn waits in the " +
+              "inbox): give it with the option --address NAME=ADDRESS of drex-host config\n"));
   EXPECT_TRUE(fs::exists(file));
 }
 

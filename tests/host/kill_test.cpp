@@ -109,7 +109,7 @@ Holdings HoldingsOf(const HostWorld& world) {
             Books(world.Dir(who) / "books").Find(turn.messageId);
         const bool taken = (booked && (booked->state == BookState::kAnswered ||
                                        booked->state == BookState::kShown)) ||
-                           History(world.Dir(who) / "history").HasReceived(turn);
+                           History(world.Dir(who) / "history").Received(turn).has_value();
         const std::string state = taken ? "taken" : "waiting";
         const std::string from = turn.from == Address("ANN")   ? "ANN"
                                  : turn.from == Address("BOB") ? "BOB"

@@ -162,13 +162,18 @@ TEST_F(RosterTest, OnlyTheStarterTypesTheAddresses) {
                                    "game " + ident + " move 1 from ANN: the move was shown\n");
   EXPECT_EQ(PlayerLines("CAT"), "player ANN = ann@localhost\nplayer BOB = bob@elsewhere.example\n");
 
-  // Then BOB's move, which teaches nothing new: no line.
+  // Then BOB's move, from the address CAT does not keep for him: a turn is taken only from the
+  // address kept for its player, so it is refused, and nothing goes out.
+  const std::size_t ann_holds = HostWorld::MessagesIn(world_.Inbox("ANN"), "new").size();
   const auto cat = Run("CAT", game_.MoveKeys(Move{5, {}}));
-  // The copy to BOB went to the address CAT kept, which the mail system does not know.
-  ASSERT_EQ(cat.status, 1) << cat.stderr_text;
-  EXPECT_EQ(cat.stdout_text.find("learned"), std::string::npos) << cat.stdout_text;
-  EXPECT_NE(cat.stderr_text.find("no such user bob@elsewhere.example"), std::string::npos)
-      << cat.stderr_text;
+  EXPECT_EQ(cat.status, 4) << cat.stderr_text;
+  EXPECT_EQ(cat.stdout_text, "");
+  const auto refused = Host({"status", world_.Dir("CAT").string()});
+  EXPECT_NE(refused.stdout_text.find(": sent from bob@localhost, but the roster gives BOB's "
+                                     "address as bob@elsewhere.example\n"),
+            std::string::npos)
+      << refused.stdout_text;
+  EXPECT_EQ(HostWorld::MessagesIn(world_.Inbox("ANN"), "new").size(), ann_holds);
 }
 
 // A whole game through a mail system that delivers a moment later: play waits for each turn,

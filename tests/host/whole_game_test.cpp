@@ -517,19 +517,26 @@ class WholeGame : public testing::Test {
                 (last->next == name ? "your move (" + name + ")" : last->next + "'s move") + "\n";
       }
     }
-    bool waiting = false;
+    // A turn that comes after a move not taken here yet waits apart, until that move is taken.
+    const int known = last == nullptr ? 0 : last->move;
+    std::string waiting, early;
     for (const Letter& letter : inbox_[name]) {
       if (!letter.flags.empty()) continue;
-      waiting = true;
-      text += "waiting: " + letter.unique + ": game " + game.ident() + " move " +
-              std::to_string(letter.move) + " from " + letter.player + " (" +
-              (letter.kind == "P"   ? "your move"
-               : letter.kind == "M" ? "a move to see"
-                                    : "the result") +
-              (letter.left.empty() ? "" : "; left waiting: " + letter.left) + ")\n";
+      const std::string what = letter.unique + ": game " + game.ident() + " move " +
+                               std::to_string(letter.move) + " from " + letter.player + " (" +
+                               (letter.kind == "P"   ? "your move"
+                                : letter.kind == "M" ? "a move to see"
+                                                     : "the result");
+      const int made = letter.kind == "R" ? letter.move + 1 : letter.move;
+      if (made > known + 1) {
+        early += "early: " + what + "; it comes after move " + std::to_string(known + 1) +
+                 ", not taken here yet)\n";
+      } else {
+        waiting += "waiting: " + what +
+                   (letter.left.empty() ? "" : "; left waiting: " + letter.left) + ")\n";
+      }
     }
-    if (!waiting) text += "no turn waits in the inbox\n";
-    return text;
+    return text + (waiting.empty() ? "no turn waits in the inbox\n" : waiting) + early;
   }
 
   void ExpectStatus(const std::string& name, const MailGame& game) {
