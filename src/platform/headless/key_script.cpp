@@ -11,7 +11,6 @@
 #include "platform/errors.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
-#include "platform/text.h"
 
 namespace platform {
 namespace {
@@ -45,6 +44,19 @@ const std::array<NamedKey, 16>& NamedKeys() {
       {"Del", ExtendedKey(kScanDel)},
   }};
   return keys;
+}
+
+// The names of the script's commands and keys ignore the case of ASCII letters. Compared here
+// rather than with the game's text services: every key of a run is looked up this way.
+bool SameName(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
 }
 
 bool IsBlank(char c) {
@@ -91,7 +103,7 @@ std::optional<std::string> KeyStringForName(std::string_view name) {
   if (name.size() != 1) name = TrimBlanks(name);
   if (name.size() == 1) return std::string(name);
   for (const NamedKey& named : NamedKeys()) {
-    if (SameIgnoringAsciiCase(name, named.name)) return std::string(named.key);
+    if (SameName(name, named.name)) return std::string(named.key);
   }
   return std::nullopt;
 }
@@ -131,14 +143,18 @@ bool ScriptLineReader::ReadBlock() {
 }
 
 std::optional<std::string_view> ScriptLineReader::NextLine() {
-  held_.erase(0, line_end_);
-  line_end_ = 0;
-  std::size_t searched = 0;
+  // The lines handed out stay in held_ until more of the script is read: dropping each one as
+  // the next is asked for would move the rest of the block once per line.
+  std::size_t start = line_end_;
+  std::size_t searched = start;
   std::size_t end = std::string::npos;
   while ((end = held_.find('\n', searched)) == std::string::npos) {
-    searched = held_.size();
     // Room for a "\r" before the "\n" that has not come yet.
-    if (held_.size() > kMaxScriptLineLength + 1) break;
+    if (held_.size() - start > kMaxScriptLineLength + 1) break;
+    held_.erase(0, start);
+    start = 0;
+    line_end_ = 0;
+    searched = held_.size();
     if (at_end_ || !ReadBlock()) {
       at_end_ = true;
       if (held_.empty()) return std::nullopt;
@@ -146,8 +162,8 @@ std::optional<std::string_view> ScriptLineReader::NextLine() {
     }
   }
   ++line_number_;
-  std::string_view line(held_);
-  if (end != std::string::npos) line = line.substr(0, end);
+  std::string_view line = std::string_view(held_).substr(start);
+  if (end != std::string::npos) line = line.substr(0, end - start);
   line_end_ = end == std::string::npos ? held_.size() : end + 1;
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.size() > kMaxScriptLineLength) {
@@ -193,24 +209,23 @@ std::optional<ScriptStep> ScriptSteps::FromNextLine() {
     const std::string_view argument =
         space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
 
-    if (SameIgnoringAsciiCase(command, "key") || SameIgnoringAsciiCase(command, "ahead")) {
+    if (SameName(command, "key") || SameName(command, "ahead")) {
       const std::optional<std::string> key = KeyStringForName(argument);
       if (!key) {
         ThrowBadLine(line_number, "unknown key name \"" + std::string(argument) + "\"",
                      script_name);
       }
-      const auto kind =
-          SameIgnoringAsciiCase(command, "key") ? ScriptStep::Kind::Key : ScriptStep::Kind::Ahead;
+      const auto kind = SameName(command, "key") ? ScriptStep::Kind::Key : ScriptStep::Kind::Ahead;
       return ScriptStep{kind, *key, line_number};
     }
-    if (SameIgnoringAsciiCase(command, "type")) {
+    if (SameName(command, "type")) {
       if (argument.empty()) continue;  // "type" alone types nothing
       typing_.assign(argument);
       typed_ = 1;
       typing_line_ = line_number;
       return ScriptStep{ScriptStep::Kind::Key, std::string(1, typing_[0]), line_number};
     }
-    if (SameIgnoringAsciiCase(command, "click")) {
+    if (SameName(command, "click")) {
       const std::optional<Click> click = ClickAt(argument);
       if (!click) {
         ThrowBadLine(line_number,
@@ -221,7 +236,7 @@ std::optional<ScriptStep> ScriptSteps::FromNextLine() {
       }
       return ScriptStep{ScriptStep::Kind::Click, "", line_number, *click};
     }
-    if (SameIgnoringAsciiCase(command, "shot")) {
+    if (SameName(command, "shot")) {
       const std::string_view path = TrimBlanks(argument);
       if (path.empty()) ThrowBadLine(line_number, "shot needs a file name", script_name);
       return ScriptStep{ScriptStep::Kind::Shot, std::string(path), line_number};

@@ -66,7 +66,8 @@ class ScriptLineReader {
   std::size_t text_offset_ = 0;  // how much of text_ has been read
   std::string script_name_;
   std::size_t block_size_;
-  std::string held_;          // bytes read and not yet handed out, from line_end_ on
+  // Bytes read: the lines handed out since the last read, then from line_end_ on the rest.
+  std::string held_;
   std::size_t line_end_ = 0;  // the end of the line handed out last, in held_
   bool at_end_ = false;
   int line_number_ = 0;
