@@ -13,7 +13,15 @@ std::string_view MessageLine(int k) {
 }
 
 void ResetIncomingState() {
-  MessageLines.assign(kMessageLineLimit + 1, std::string());
+  // Every line empty: when there are as many lines as ever, only those that hold text are
+  // cleared (a reset runs before every game, and most of the 1001 are empty already).
+  if (MessageLines.size() == kMessageLineLimit + 1) {
+    for (std::string& line : MessageLines) {
+      if (!line.empty()) line.clear();
+    }
+  } else {
+    MessageLines.assign(kMessageLineLimit + 1, std::string());
+  }
   MessageLineCount = 0;
   ModeLetter.clear();
   GameDate.clear();
