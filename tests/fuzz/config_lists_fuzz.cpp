@@ -166,6 +166,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // No input steers how a pixel is painted: the screen keeps its state without drawing.
   SetPixelsDrawn(false);
   fuzz_drive::MakeDrive();
+  // Every input starts from this state and leaves it so (its last step), so none resets it first.
+  ResetAllState();
   return 0;
 }
 
@@ -189,7 +191,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (record[0] == 'R' && record[1] == kInUseFlag) listed.insert(r);
   }
 
-  ResetAllState();
   std::string chosen_player = "not returned";
   RunWithKeys(script, [&] {
     PlayerTable.answered[2] = "N";
@@ -212,6 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the mail-system list returns \"\" or 62 characters");
   }
 
+  // The state the next input starts from.
   ResetAllState();
   return 0;
 }
