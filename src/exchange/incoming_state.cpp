@@ -13,12 +13,10 @@ std::string_view MessageLine(int k) {
 }
 
 void ResetIncomingState() {
-  // Every line empty: when there are as many lines as ever, only those that hold text are
-  // cleared (a reset runs before every game, and most of the 1001 are empty already).
+  // Every line empty; when all 1001 are there already they are emptied where they are (a reset
+  // runs before every game).
   if (MessageLines.size() == kMessageLineLimit + 1) {
-    for (std::string& line : MessageLines) {
-      if (!line.empty()) line.clear();
-    }
+    for (std::string& line : MessageLines) line.clear();
   } else {
     MessageLines.assign(kMessageLineLimit + 1, std::string());
   }
