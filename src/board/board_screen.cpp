@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "platform/ega_screen.h"
 #include "platform/errors.h"
@@ -15,6 +17,13 @@ namespace {
 // The four pictures that make up the board screen, drawn top to bottom into kScreenBands.
 constexpr std::array<const char*, 4> kBoardFiles = {"BOARD.001", "BOARD.002", "BOARD.003",
                                                     "BOARD.004"};
+
+// The words of the glyph set last released, kept for the next SetUpScreen, which clears them:
+// filling a new array with zeros word by word costs more than loading the set into it.
+std::unique_ptr<ImageArray>& SpareGlyphSet() {
+  static std::unique_ptr<ImageArray> spare;
+  return spare;
+}
 
 }  // namespace
 
@@ -32,13 +41,22 @@ void SetUpScreen() {
     LoadImageFile(CommandLineText + kBoardFiles[i], picture);
     PutImage(0, kScreenBands[i].top, picture, 0);
   }
-  GlyphSet = std::make_unique<ImageArray>(kGlyphSetWords);
+  // A glyph set of kGlyphSetWords words, all 0, as a new one would be.
+  std::unique_ptr<ImageArray> glyphs = std::move(SpareGlyphSet());
+  if (glyphs) {
+    glyphs->words.resize(kGlyphSetWords);
+    std::memset(glyphs->words.data(), 0, glyphs->words.size() * sizeof glyphs->words[0]);
+    glyphs->source_path.clear();
+  } else {
+    glyphs = std::make_unique<ImageArray>(kGlyphSetWords);
+  }
+  GlyphSet = std::move(glyphs);
   LoadImageFile("\\DREX\\CHARS.SET", *GlyphSet);
   CopyPage(0, 1);
 }
 
 void ReleaseGlyphSet() {
-  GlyphSet.reset();
+  if (GlyphSet) SpareGlyphSet() = std::move(GlyphSet);
 }
 
 void ResetBoardState() {
