@@ -60,6 +60,12 @@ std::string_view DosName(std::string_view text) {
 }
 
 fs::path ResolveDosPath(std::string_view dos_path) {
+  std::optional<struct stat> last_entry;
+  return ResolveDosPath(dos_path, last_entry);
+}
+
+fs::path ResolveDosPath(std::string_view dos_path, std::optional<struct stat>& last_entry) {
+  last_entry.reset();
   std::string_view rest = DosName(dos_path);
   // Any drive letter names the one drive there is.
   if (rest.size() >= 2 && rest[1] == ':' && AsciiLower(rest[0]) >= 'a' &&
@@ -92,12 +98,16 @@ fs::path ResolveDosPath(std::string_view dos_path) {
   // equal to it ignoring case.
   std::string result = from_root ? DriveRootText() : std::string();
   bool may_exist = true;  // once a part is missing, nothing below it can exist
-  for (const std::string_view part : resolved) {
+  for (std::size_t i = 0; i < resolved.size(); ++i) {
+    const std::string_view part = resolved[i];
     const std::size_t parent_length = result.size();
     AppendName(result, part);
     if (part == ".." || !may_exist) continue;
     struct stat info {};
-    if (::lstat(result.c_str(), &info) == 0) continue;
+    if (::lstat(result.c_str(), &info) == 0) {
+      if (i + 1 == resolved.size()) last_entry = info;
+      continue;
+    }
     result.resize(parent_length);
     if (std::optional<std::string> entry = EntryIgnoringCase(result, part)) {
       AppendName(result, *entry);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 // The DOS drive: $DROPLINE_DRIVE (else the current directory) is the root of the current drive.
@@ -17,5 +20,9 @@ std::string_view DosName(std::string_view text);
 // (the exact name first); a part that does not exist is kept as given, so a file can be
 // created under the name as written. The name is taken up to its first NUL.
 std::filesystem::path ResolveDosPath(std::string_view dos_path);
+// As above; when the last part is an entry found under its name as given, `last_entry` is set to
+// what lstat said of it (else it is left empty), so a caller need not look at the file again.
+std::filesystem::path ResolveDosPath(std::string_view dos_path,
+                                     std::optional<struct stat>& last_entry);
 
 }  // namespace platform

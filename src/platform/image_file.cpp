@@ -33,9 +33,16 @@ struct FileIdentity {
   }
 };
 
-std::optional<FileIdentity> IdentityOf(const std::filesystem::path& host_path) {
+// `entry` is what lstat said of the path's last part, when it was looked at: a regular file there
+// is what stat would say of it too (it is no link to follow).
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& host_path,
+                                       const std::optional<struct stat>& entry) {
   struct stat info {};
-  if (::stat(host_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (entry && S_ISREG(entry->st_mode)) {
+    info = *entry;
+  } else if (::stat(host_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
   return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
@@ -61,14 +68,15 @@ struct ReadImageFile {
   std::vector<std::uint16_t> whole_words;  // the data's pairs of bytes as words
 };
 
-const ReadImageFile& Loaded(const std::string& path, const std::filesystem::path& host_path) {
+const ReadImageFile& Loaded(const std::string& path, const std::filesystem::path& host_path,
+                            const std::optional<struct stat>& entry) {
   // Nothing past the longest data a header can announce is ever used, so no more is read.
   constexpr std::size_t kMaxUsefulFileBytes =
       platform::kImageFileHeaderBytes + platform::kMaxImageFileData;
   // Keyed by the path's text: a path object compares part by part.
   static std::map<std::string, ReadImageFile, std::less<>> files;
   ReadImageFile& file = files[host_path.native()];
-  const std::optional<FileIdentity> identity = IdentityOf(host_path);
+  const std::optional<FileIdentity> identity = IdentityOf(host_path, entry);
   if (identity && file.identity == identity && Settled(*identity)) return file;
   // Read again: a fault (a missing file, a directory, no permission) is named as it was before.
   file.identity.reset();
@@ -85,7 +93,9 @@ const ReadImageFile& Loaded(const std::string& path, const std::filesystem::path
 // Bytes after the announced data (such as a trailing end-of-file mark) are ignored. Words of the
 // array past the data keep what they held.
 void LoadImageFile(const std::string& path, ImageArray& array) {
-  const ReadImageFile& file = Loaded(path, platform::ResolveDosPath(path));
+  std::optional<struct stat> entry;
+  const std::filesystem::path host_path = platform::ResolveDosPath(path, entry);
+  const ReadImageFile& file = Loaded(path, host_path, entry);
   const platform::ImageFileContents& contents = file.contents;
   const std::string shown_path(platform::DosName(path));
   switch (contents.fault) {

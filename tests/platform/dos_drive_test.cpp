@@ -1,8 +1,10 @@
 #include "platform/dos_drive.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "support/temp_drive.h"
@@ -59,6 +61,36 @@ TEST_F(DosDriveTest, AbsolutePathsResolveBelowTheDriveRoot) {
   // A DOS name ends at a NUL byte.
   EXPECT_EQ(platform::ResolveDosPath(std::string_view("\\DREX\\CHARS.SET\0X", 17)),
             root() / "drex/chars.set");
+}
+
+// What lstat said of the last part comes back only when that part was found under its own
+// name: a link is reported as the link, and an earlier answer never stays.
+TEST_F(DosDriveTest, TheLastEntryIsReportedOnlyWhenFoundUnderItsOwnName) {
+  fs::create_symlink("chars.set", root() / "drex" / "link");
+  struct Case {
+    const char* dos_path;
+    bool reported;
+    mode_t type;  // of the entry reported
+  };
+  const Case cases[] = {
+      {"\\drex\\chars.set", true, S_IFREG}, {"\\drex", true, S_IFDIR},
+      {"\\drex\\link", true, S_IFLNK},      {"\\DREX\\CHARS.SET", false, 0},
+      {"\\drex\\CHARS.SET", false, 0},      {"\\drex\\new.dat", false, 0},
+      {"\\nope\\chars.set", false, 0},      {"\\", false, 0},
+  };
+  for (const Case& c : cases) {
+    struct stat earlier {};
+    std::optional<struct stat> entry = earlier;
+    const fs::path resolved = platform::ResolveDosPath(c.dos_path, entry);
+    EXPECT_EQ(resolved, platform::ResolveDosPath(c.dos_path)) << c.dos_path;
+    ASSERT_EQ(entry.has_value(), c.reported) << c.dos_path;
+    if (!entry) continue;
+    struct stat expected {};
+    ASSERT_EQ(::lstat(resolved.c_str(), &expected), 0) << c.dos_path;
+    EXPECT_EQ(entry->st_mode & S_IFMT, c.type) << c.dos_path;
+    EXPECT_EQ(entry->st_ino, expected.st_ino) << c.dos_path;
+    EXPECT_EQ(entry->st_size, expected.st_size) << c.dos_path;
+  }
 }
 
 TEST_F(DosDriveTest, RelativePathsResolveFromTheCurrentDirectory) {
