@@ -222,18 +222,28 @@ void PrintText(std::string_view text, bool lineBreak) {
   // The cursor fields are public; whatever they hold, nothing is drawn off the grid.
   screen.cursor_row = std::clamp(screen.cursor_row, 1, kTextRows);
   screen.cursor_column = std::clamp(screen.cursor_column, 1, kTextColumns);
-  bool wrapped = false;
-  for (const char c : text) {
-    DrawGlyph(screen.cursor_row, screen.cursor_column, static_cast<unsigned char>(c), colour);
-    wrapped = screen.cursor_column == kTextColumns;
-    if (wrapped) {
-      NextRow();
-    } else {
-      ++screen.cursor_column;
+  // The characters fill the rows from the cursor on: the one after column 80 goes to column 1
+  // of the next row, and below row 25 they overwrite row 25 (the screen does not scroll). Cell
+  // k from the start of the cursor's row is column k % 80 + 1 of row k / 80 on.
+  const std::size_t first_cell = static_cast<std::size_t>(screen.cursor_column - 1);
+  const auto row_at = [&](std::size_t cell) {
+    const std::size_t rows_on = cell / kTextColumns;
+    const std::size_t rows_left = static_cast<std::size_t>(kTextRows - screen.cursor_row);
+    return screen.cursor_row + static_cast<int>(std::min(rows_on, rows_left));
+  };
+  if (pixels_drawn) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const std::size_t cell = first_cell + i;
+      DrawGlyph(row_at(cell), static_cast<int>(cell % kTextColumns) + 1,
+                static_cast<unsigned char>(text[i]), colour);
     }
   }
+  const std::size_t end_cell = first_cell + text.size();
   // A text that ended in column 80 has already gone to the next row; the line break does not
   // move it once more.
+  const bool wrapped = !text.empty() && end_cell % kTextColumns == 0;
+  screen.cursor_row = row_at(end_cell);
+  screen.cursor_column = static_cast<int>(end_cell % kTextColumns) + 1;
   if (lineBreak && !wrapped) NextRow();
   Changed();
 }

@@ -131,6 +131,15 @@ TEST_P(CursorTest, CursorAdvancesWrapsAndStaysOnTheScreen) {
   EXPECT_EQ(Screen().cursor_row, c.end_row);
   EXPECT_EQ(Screen().cursor_column, c.end_column);
   EXPECT_EQ(CellDiff(c.last_row, c.last_column, static_cast<unsigned char>(c.text.back()), 15), "");
+  // Without pixels the cursor moves just as far.
+  struct PixelsOff {
+    PixelsOff() { SetPixelsDrawn(false); }
+    ~PixelsOff() { SetPixelsDrawn(true); }
+  } off;
+  MoveCursor(c.row, c.column);
+  PrintText(c.text, c.line_break);
+  EXPECT_EQ(Screen().cursor_row, c.end_row);
+  EXPECT_EQ(Screen().cursor_column, c.end_column);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CursorCase{"LastCellWraps", 1, 80, "A", false, 2, 1, 1, 80},
                       CursorCase{"LineBreakAfterColumn80", 3, 79, "AB", true, 4, 1, 3, 80},
                       CursorCase{"ClampsAtRow25", 25, 80, "AB", false, 25, 2, 25, 1},
+                      CursorCase{"LongTextFillsRowsThenRow25", 23, 41, std::string(199, '.') + "Z",
+                                 true, 25, 1, 25, 80},
                       CursorCase{"LineBreakOnRow25", 25, 5, "A", true, 25, 1, 25, 5},
                       CursorCase{"MoveOutsideIsClamped", 40, 99, "A", false, 25, 1, 25, 80}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
