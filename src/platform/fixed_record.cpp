@@ -9,6 +9,12 @@ FixedRecord::FixedRecord(std::size_t length, char fill) : bytes_(length, fill) {
 FixedRecord::FixedRecord(std::string_view bytes, std::size_t length)
     : bytes_(PaddedOrCut(bytes, length, '\0')) {}
 
+void FixedRecord::Assign(std::string_view bytes) {
+  const std::size_t length = bytes_.size();
+  bytes_.assign(bytes.substr(0, std::min(bytes.size(), length)));
+  bytes_.resize(length, '\0');
+}
+
 std::string_view FieldIn(std::string_view text, RecordField field) {
   const std::size_t start = std::min(field.offset, text.size());
   return text.substr(start, std::min(field.width, text.size() - start));

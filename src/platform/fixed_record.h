@@ -32,6 +32,10 @@ class FixedRecord {
   // ended early.
   FixedRecord(std::string_view bytes, std::size_t length);
 
+  // The bytes as read, in place of these: cut to the record's length or padded with NUL bytes,
+  // as the constructor does, in the storage the record has (a reader of many records keeps one).
+  void Assign(std::string_view bytes);
+
   // The field's bytes as stored.
   std::string_view Raw(RecordField field) const;
   // The field's bytes without trailing spaces.
