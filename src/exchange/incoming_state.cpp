@@ -13,13 +13,7 @@ std::string_view MessageLine(int k) {
 }
 
 void ResetIncomingState() {
-  // Every line empty; when all 1001 are there already they are emptied where they are (a reset
-  // runs before every game).
-  if (MessageLines.size() == kMessageLineLimit + 1) {
-    for (std::string& line : MessageLines) line.clear();
-  } else {
-    MessageLines.assign(kMessageLineLimit + 1, std::string());
-  }
+  MessageLines.assign(kMessageLineLimit + 1, std::string());
   MessageLineCount = 0;
   ModeLetter.clear();
   GameDate.clear();
