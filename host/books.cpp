@@ -50,6 +50,16 @@ std::string OneLine(std::string_view value) {
 
 }  // namespace
 
+BookEntry BookEntryOf(const TurnMessage& turn, BookState state) {
+  BookEntry entry;
+  entry.messageId = turn.messageId;
+  entry.state = state;
+  entry.game = GameIdentityOf(turn);
+  entry.move = turn.move;
+  entry.player = turn.player;
+  return entry;
+}
+
 std::string MessageIdName(std::string_view message_id) {
   return Fnv1a(message_id);
 }

@@ -52,6 +52,9 @@ struct BookEntry {
   std::string reason;   // one line
 };
 
+// The entry of a turn in this state: its Message-ID, game, move and the player it names.
+BookEntry BookEntryOf(const TurnMessage& turn, BookState state);
+
 // A name for a Message-ID from any machine: 16 hex digits of its 64-bit FNV-1a hash.
 std::string MessageIdName(std::string_view message_id);
 // A digest of a message's bytes: 16 hex digits of their 64-bit FNV-1a hash.

@@ -327,16 +327,12 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
       // The books of a Message-ID are the turn's that holds it rightly: a refusal of other bytes
       // under it never replaces what they say of the turn taken or left waiting.
       if (!booked || booked->state == BookState::kRefused) {
-        BookEntry entry;
+        // A damaged turn has only its key.
+        BookEntry entry = turn ? BookEntryOf(*turn, BookState::kRefused) : BookEntry{};
         entry.messageId = key;
         entry.state = BookState::kRefused;
         entry.digest = digest;
         entry.reason = refusal;
-        if (turn) {
-          entry.game = GameIdentityOf(*turn);
-          entry.move = turn->move;
-          entry.player = turn->player;
-        }
         // Not flushed: an entry lost in a crash only has the refusal named once more.
         books.Write(entry, Flush::kNo);
       }

@@ -194,13 +194,7 @@ std::string FinishAnswered(const Installation& installation, const fs::path& bat
   }
   if (parsed.turn) {
     History(installation.history()).Record(Direction::kReceived, *parsed.turn, received);
-    BookEntry entry;
-    entry.messageId = parsed.turn->messageId;
-    entry.state = BookState::kAnswered;
-    entry.game = GameIdentityOf(*parsed.turn);
-    entry.move = parsed.turn->move;
-    entry.player = parsed.turn->player;
-    Books(installation.books()).Write(entry);
+    Books(installation.books()).Write(BookEntryOf(*parsed.turn, BookState::kAnswered));
   }
   // The books have it: a flag that cannot be set changes nothing for the host's turns.
   if (message) {
@@ -279,11 +273,8 @@ std::string DeliverTurn(const Installation& installation, const fs::path& file) 
     DeliverToNetworkFolder(settings.network, *address, unique, bytes);
   }
   const fs::path kept = History(installation.history()).Record(Direction::kSent, turn, bytes);
-  BookEntry entry;
-  entry.messageId = turn.messageId;
-  entry.state = BookState::kSent;
-  entry.game = GameIdentityOf(turn);
-  entry.move = turn.move;
+  // A turn sent names its addressee.
+  BookEntry entry = BookEntryOf(turn, BookState::kSent);
   entry.player = *to;
   entry.address = *address;
   entry.history = kept.lexically_relative(installation.history()).string();

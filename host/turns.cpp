@@ -50,12 +50,7 @@ std::vector<std::string> LearnRoster(Installation& installation, const TurnMessa
 // Puts a turn a run left waiting at the back of the queue: behind every turn that waits now.
 void BookLeftWaiting(const Installation& installation, int back_of_queue, const WaitingTurn& taken,
                      const std::string& reason) {
-  BookEntry entry;
-  entry.messageId = taken.turn.messageId;
-  entry.state = BookState::kWaiting;
-  entry.game = GameIdentityOf(taken.turn);
-  entry.move = taken.turn.move;
-  entry.player = taken.turn.player;
+  BookEntry entry = BookEntryOf(taken.turn, BookState::kWaiting);
   entry.left = back_of_queue + 1;
   entry.reason = reason;
   Books(installation.books()).Write(entry);
@@ -207,13 +202,7 @@ TurnResult TakeWaitingTurn(Installation& installation, const GameRunOptions& opt
   if (!record) {
     if (taken.turn.kind != TurnKind::kPlay && exit.ok()) {
       History(installation.history()).Record(Direction::kReceived, taken.turn, taken.bytes);
-      BookEntry entry;
-      entry.messageId = taken.turn.messageId;
-      entry.state = BookState::kShown;
-      entry.game = GameIdentityOf(taken.turn);
-      entry.move = taken.turn.move;
-      entry.player = taken.turn.player;
-      Books(installation.books()).Write(entry);
+      Books(installation.books()).Write(BookEntryOf(taken.turn, BookState::kShown));
       FlagSeen(installation, taken.message, notices);
       result.outcome = TurnOutcome::kShown;
       result.shownKind = taken.turn.kind;

@@ -108,16 +108,6 @@ std::vector<Call> TraceOfNewGame(HostWorld& world) {
   return ReadTrace(test_support::ReadWholeFile(trace));
 }
 
-void SetUpGameOfTwo(HostWorld& world) {
-  ASSERT_EQ(world.Init("ANN").status, 0);
-  ASSERT_EQ(world.Init("BOB").status, 0);
-  ASSERT_EQ(world
-                .Host({"config", world.Dir("ANN").string(), "--add-player", "BOB",
-                       "--add-mail-system", "E,MYBBS,QWK,001"})
-                .status,
-            0);
-}
-
 // Whether a call after calls[i] flushes `path`.
 bool FlushedAfter(const std::vector<Call>& calls, std::size_t i, const std::string& path) {
   for (std::size_t k = i + 1; k < calls.size(); ++k) {
@@ -130,7 +120,7 @@ bool FlushedAfter(const std::vector<Call>& calls, std::size_t i, const std::stri
 
 TEST(BatchFlushTest, EveryFileOfABatchIsFlushedBeforeItsRename) {
   HostWorld world;
-  ASSERT_NO_FATAL_FAILURE(SetUpGameOfTwo(world));
+  ASSERT_NO_FATAL_FAILURE(host_test::SetUpGameOfTwo(world));
   const std::vector<Call> calls = TraceOfNewGame(world);
   ASSERT_FALSE(testing::Test::HasFailure());
 
@@ -173,7 +163,7 @@ TEST(BatchFlushTest, EveryFileOfABatchIsFlushedBeforeItsRename) {
 // they land in after it. Only the game's incoming record goes unflushed: the run rewrites it.
 TEST(BatchFlushTest, EveryFileRenamedIntoPlaceIsFlushedFirst) {
   HostWorld world;
-  ASSERT_NO_FATAL_FAILURE(SetUpGameOfTwo(world));
+  ASSERT_NO_FATAL_FAILURE(host_test::SetUpGameOfTwo(world));
   const std::vector<Call> calls = TraceOfNewGame(world);
   ASSERT_FALSE(testing::Test::HasFailure());
 

@@ -503,13 +503,7 @@ TEST(StatusCommandTest, OfAnEmptyInstallationAndOfNone) {
 // and the turn waits as it came.
 TEST(MissingDisplayTest, RunWithoutKeysOrDisplayIsRefusedAndTheTurnWaits) {
   HostWorld world;
-  ASSERT_EQ(world.Init("ANN").status, 0);
-  ASSERT_EQ(world.Init("BOB").status, 0);
-  ASSERT_EQ(world
-                .Host({"config", world.Dir("ANN").string(), "--add-player", "BOB",
-                       "--add-mail-system", "E,MYBBS,QWK,001"})
-                .status,
-            0);
+  ASSERT_NO_FATAL_FAILURE(host_test::SetUpGameOfTwo(world));
   ASSERT_EQ(world.New("ANN", host_test::kNewGameOfTwo).status, 0);
   const CommandRun run = world.Host({"run", world.Dir("BOB").string()});
   EXPECT_EQ(run.status, 1);

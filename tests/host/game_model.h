@@ -24,6 +24,24 @@
 
 namespace game_model {
 
+// A game text's fields, split at ":", and joined again: for tests that change one field.
+inline std::vector<std::string> FieldsOf(const std::string& text) {
+  std::vector<std::string> fields(1);
+  for (const char c : text) {
+    if (c == ':') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+inline std::string Joined(const std::vector<std::string>& fields) {
+  std::string text;
+  for (std::size_t i = 0; i < fields.size(); ++i) text += (i == 0 ? "" : ":") + fields[i];
+  return text;
+}
+
 inline constexpr int kRows = 8;
 inline constexpr int kColumns = 10;
 inline constexpr int kCells = kRows * kColumns;

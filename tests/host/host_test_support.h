@@ -1,10 +1,14 @@
 #pragma once
 
-// What the host's tests share: the key scripts of the game's runs in a game of two, and bytes
-// shown so that a failure names every one.
+// What the host's tests share: the key scripts of the game's runs in a game of two, the two
+// installations such a game starts from, and bytes shown so that a failure names every one.
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+
+#include "support/host_world.h"
 
 namespace host_test {
 
@@ -19,6 +23,17 @@ inline std::string MoveInColumn(int column) {
   std::string keys = "key Enter\nkey Enter\n";
   for (int c = 1; c < column; ++c) keys += "key Right\n";
   return keys + "key Enter\nkey Enter\nkey n\n";
+}
+
+// Two installations, ANN with BOB in her registry and a mail system to start a game with.
+inline void SetUpGameOfTwo(const test_support::HostWorld& world) {
+  ASSERT_EQ(world.Init("ANN").status, 0);
+  ASSERT_EQ(world.Init("BOB").status, 0);
+  ASSERT_EQ(world
+                .Host({"config", world.Dir("ANN").string(), "--add-player", "BOB",
+                       "--add-mail-system", "E,MYBBS,QWK,001"})
+                .status,
+            0);
 }
 
 // Bytes outside printable ASCII, and "\", as \xNN (line feeds too, unless kept).

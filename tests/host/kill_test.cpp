@@ -315,17 +315,6 @@ std::vector<std::string> ArgsOf(HostWorld& world, const Step& step) {
           "--clock",    test_support::kHostClock};
 }
 
-// Two installations, ANN with BOB in her registry and a mail system to start a game with.
-void SetUpGame(const HostWorld& world) {
-  ASSERT_EQ(world.Init("ANN").status, 0);
-  ASSERT_EQ(world.Init("BOB").status, 0);
-  ASSERT_EQ(world
-                .Host({"config", world.Dir("ANN").string(), "--add-player", "BOB",
-                       "--add-mail-system", "E,MYBBS,QWK,001"})
-                .status,
-            0);
-}
-
 // Whether ANN's killed `new` got as far as a game: a batch committed to the outbox, or turns
 // kept in the history. Then the way on is to send what waits, not to start another game.
 bool GameWasStarted(const HostWorld& world) {
@@ -338,7 +327,7 @@ bool GameWasStarted(const HostWorld& world) {
 TEST(KillTest, KilledHostsLoseAndDoubleNoTurn) {
   // The game without a kill: what every turn says, and how long each step takes.
   HostWorld calm;
-  ASSERT_NO_FATAL_FAILURE(SetUpGame(calm));
+  ASSERT_NO_FATAL_FAILURE(host_test::SetUpGameOfTwo(calm));
   std::vector<Clock::duration> durations;
   for (std::size_t i = 0; i < kSteps.size(); ++i) {
     SCOPED_TRACE("undisturbed step " + std::to_string(i));
@@ -362,7 +351,7 @@ TEST(KillTest, KilledHostsLoseAndDoubleNoTurn) {
   for (const unsigned seed : seeds) {
     std::mt19937 random(seed);
     HostWorld world;
-    ASSERT_NO_FATAL_FAILURE(SetUpGame(world));
+    ASSERT_NO_FATAL_FAILURE(host_test::SetUpGameOfTwo(world));
     for (std::size_t i = 0; i < kSteps.size(); ++i) {
       const Step& step = kSteps[i];
       const std::vector<std::string> args = ArgsOf(world, step);
@@ -408,7 +397,7 @@ TEST(KillTest, KilledHostsLoseAndDoubleNoTurn) {
 // it to end before it writes the incoming record the game may still read.
 TEST(KillTest, GameLeftRunningKeepsTheNextHostOut) {
   HostWorld world;
-  ASSERT_NO_FATAL_FAILURE(SetUpGame(world));
+  ASSERT_NO_FATAL_FAILURE(host_test::SetUpGameOfTwo(world));
   ASSERT_EQ(world.Host(ArgsOf(world, kSteps[0])).status, 0);
   const std::vector<fs::path> first_move = HostWorld::MessagesIn(world.Inbox("BOB"), "new");
   ASSERT_EQ(first_move.size(), 1u);

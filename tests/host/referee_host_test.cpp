@@ -34,23 +34,8 @@ using test_support::PrintTo;
 using test_support::ReadWholeFile;
 using test_support::WriteWholeFile;
 
-// A game text's fields, split at ":", and joined again.
-std::vector<std::string> FieldsOf(const std::string& text) {
-  std::vector<std::string> fields(1);
-  for (const char c : text) {
-    if (c == ':') {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
-std::string Joined(const std::vector<std::string>& fields) {
-  std::string text;
-  for (std::size_t i = 0; i < fields.size(); ++i) text += (i == 0 ? "" : ":") + fields[i];
-  return text;
-}
+using game_model::FieldsOf;
+using game_model::Joined;
 std::size_t FieldStarting(const std::vector<std::string>& fields, const std::string& start) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (fields[i].rfind(start, 0) == 0) return i;

@@ -96,23 +96,8 @@ TurnMessage TurnSeen(const MailGame& game, const std::string& seat) {
 
 // ---- editing a text, field by field ----
 
-std::vector<std::string> FieldsOf(const std::string& text) {
-  std::vector<std::string> fields(1);
-  for (const char c : text) {
-    if (c == ':') {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
-
-std::string Joined(const std::vector<std::string>& fields) {
-  std::string text;
-  for (std::size_t i = 0; i < fields.size(); ++i) text += (i == 0 ? "" : ":") + fields[i];
-  return text;
-}
+using game_model::FieldsOf;
+using game_model::Joined;
 
 // The number (from 1) of the first field beginning with `start`.
 std::size_t FieldStarting(const std::string& text, const std::string& start) {
