@@ -348,11 +348,9 @@ void GetImage(int x1, int y1, int x2, int y2, ImageArray& array, std::size_t fir
   if (firstWord > array.words.size() || array.words.size() - firstWord < word_count) {
     Fatal("Illegal function call", array);
   }
-  // Without pixels the screen counts as black, and so is what is stored.
-  static const platform::Page kBlack{};
-  platform::EncodeImageWords(pixels_drawn ? Page0() : kBlack,
-                             PixelIndex(std::min(x1, x2), std::min(y1, y2)), kScreenWidth, width,
-                             height, std::span(array.words).subspan(firstWord, word_count));
+  // Without pixels page 0 stays black (SetPixelsDrawn), and so is what is stored.
+  platform::EncodeImageWords(Page0(), PixelIndex(std::min(x1, x2), std::min(y1, y2)), kScreenWidth,
+                             width, height, std::span(array.words).subspan(firstWord, word_count));
 }
 
 // Everything is checked before the first pixel is drawn, so a bad image leaves the screen as it
