@@ -60,12 +60,14 @@ bool Settled(const FileIdentity& identity) {
 // A picture file read before, as it was then: its identity, what the header said of its bytes,
 // and the data as words. The board and bubble pictures are loaded again for every game (and
 // every input of a fuzz target); a file that has settled and is still the same file is taken
-// from here, so each is read and decoded once per process.
+// from here, so each is read and decoded once per process. The file's bytes are not kept: the
+// words and an odd last byte are all a load takes from them.
 struct ReadImageFile {
   std::optional<FileIdentity> identity;
-  std::vector<std::uint8_t> bytes;
-  platform::ImageFileContents contents;
+  platform::ImageFileFault fault = platform::ImageFileFault::kNone;
+  std::size_t data_bytes = 0;              // the announced data's length
   std::vector<std::uint16_t> whole_words;  // the data's pairs of bytes as words
+  std::uint8_t odd_last_byte = 0;          // the data's last byte, when its length is odd
 };
 
 const ReadImageFile& Loaded(const std::string& path, const std::filesystem::path& host_path,
@@ -80,10 +82,14 @@ const ReadImageFile& Loaded(const std::string& path, const std::filesystem::path
   if (identity && file.identity == identity && Settled(*identity)) return file;
   // Read again: a fault (a missing file, a directory, no permission) is named as it was before.
   file.identity.reset();
-  file.bytes = platform::ReadRegularFile(path, host_path, kMaxUsefulFileBytes);
-  file.contents = platform::ParseImageFile(file.bytes);
-  file.whole_words = platform::BytesToWords(
-      file.contents.data.first(file.contents.data.size() - file.contents.data.size() % 2));
+  const std::vector<std::uint8_t> bytes =
+      platform::ReadRegularFile(path, host_path, kMaxUsefulFileBytes);
+  const platform::ImageFileContents contents = platform::ParseImageFile(bytes);
+  const std::span<const std::uint8_t> data = contents.data;
+  file.fault = contents.fault;
+  file.data_bytes = data.size();
+  file.whole_words = platform::BytesToWords(data.first(data.size() - data.size() % 2));
+  file.odd_last_byte = data.size() % 2 != 0 ? data.back() : 0;
   file.identity = identity;
   return file;
 }
@@ -96,9 +102,8 @@ void LoadImageFile(const std::string& path, ImageArray& array) {
   std::optional<struct stat> entry;
   const std::filesystem::path host_path = platform::ResolveDosPath(path, entry);
   const ReadImageFile& file = Loaded(path, host_path, entry);
-  const platform::ImageFileContents& contents = file.contents;
   const std::string shown_path(platform::DosName(path));
-  switch (contents.fault) {
+  switch (file.fault) {
     case platform::ImageFileFault::kNone:
       break;
     case platform::ImageFileFault::kNotAnImageFile:
@@ -107,13 +112,12 @@ void LoadImageFile(const std::string& path, ImageArray& array) {
     case platform::ImageFileFault::kDataCutShort:
       throw FatalError{"Bad image file", shown_path};
   }
-  const std::span<const std::uint8_t> data = contents.data;
-  if (data.size() > 2 * array.words.size()) throw FatalError{"Bad image file", shown_path};
+  if (file.data_bytes > 2 * array.words.size()) throw FatalError{"Bad image file", shown_path};
   std::copy(file.whole_words.begin(), file.whole_words.end(), array.words.begin());
   // An odd last byte is the low half of its word; the high half keeps what it held.
-  if (data.size() % 2 != 0) {
+  if (file.data_bytes % 2 != 0) {
     std::uint16_t& word = array.words[file.whole_words.size()];
-    word = static_cast<std::uint16_t>((word & 0xFF00) | data.back());
+    word = static_cast<std::uint16_t>((word & 0xFF00) | file.odd_last_byte);
   }
   array.source_path = shown_path;
 }
