@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host/mail_account.h"
+#include "mail_tools.h"
 #include "support/mail_servers.h"
 #include "support/temp_drive.h"
 
@@ -26,6 +27,7 @@ class RealServers : public testing::Test {
  protected:
   void SetUp() override {
     if (const std::string missing = test_support::MailServers::Missing(); !missing.empty()) {
+      if (host_test::InCi()) FAIL() << missing << ", and CI installs it";
       GTEST_SKIP() << missing;
     }
     servers_ =

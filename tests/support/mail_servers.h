@@ -63,13 +63,22 @@ class MailServers {
   static constexpr const char* kPython = "/usr/bin/python3";
   static constexpr const char* kOpenssl = "/usr/bin/openssl";
 
-  // "" when everything the servers need is installed, else what is missing.
+  // "" when everything the servers need is installed, else what is missing and which of
+  // Debian's packages brings it (make test installs them all).
   static std::string Missing() {
-    for (const char* program : {kDovecot, kLda, kPython, kOpenssl}) {
-      if (::access(program, X_OK) != 0) return std::string(program) + " is not installed";
-    }
-    if (!std::filesystem::exists("/usr/lib/python3/dist-packages/aiosmtpd")) {
-      return "aiosmtpd (python3-aiosmtpd) is not installed";
+    struct Needed {
+      const char* path;
+      const char* package;
+    };
+    for (const Needed& needed :
+         {Needed{kDovecot, "dovecot-core"}, Needed{kLda, "dovecot-core"},
+          Needed{"/usr/lib/dovecot/imap", "dovecot-imapd"}, Needed{kPython, "python3"},
+          Needed{kOpenssl, "openssl"},
+          Needed{"/usr/lib/python3/dist-packages/aiosmtpd/smtp.py", "python3-aiosmtpd"}}) {
+      if (::access(needed.path, F_OK) != 0) {
+        return std::string(needed.path) + " is not installed (Debian's package " + needed.package +
+               "; make test installs it)";
+      }
     }
     if (::getpwnam("mail") == nullptr) return "there is no system user mail";
     return "";
