@@ -289,6 +289,27 @@ TEST_F(ImapFolderTest, WaitForChangeReturnsOnADeliveryAndAtItsLimit) {
   EXPECT_EQ(folder.SearchTurns().size(), 1u);
 }
 
+class ImapFolderWithoutIdleTest : public RealServers {
+ protected:
+  bool ServerHasIdle() const override { return false; }
+};
+
+// Without IDLE the wait only waits, then asks the server (NOOP) whether the folder changed.
+TEST_F(ImapFolderWithoutIdleTest, WaitForChangeWaitsItsTimeThenAsks) {
+  const ServerAddress server = Imap("imaps", "ann", servers().imaps_port());
+  ImapFolder folder = ImapFolder::Open(server, PasswordOf(server, "ann"), Tls());
+  EXPECT_FALSE(folder.WaitForChange(std::chrono::seconds(1)));
+
+  const ServerAddress smtp = Smtp("smtps", "bob", servers().smtps_port());
+  drex_host::SubmitMessage(smtp, PasswordOf(smtp, "bob"), Tls(), "bob@dropline.test",
+                           "ann@dropline.test", Turn(4));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(folder.WaitForChange(std::chrono::seconds(2)));
+  // An IDLE would have ended at once on the delivery that waited: this waited its time.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(folder.SearchTurns().size(), 1u);
+}
+
 // While a session runs the password is on no process's command line.
 TEST_F(ImapFolderTest, ThePasswordIsOnNoCommandLine) {
   const ServerAddress server = Imap("imap", "bob", servers().imap_port());

@@ -32,9 +32,12 @@ class RealServers : public testing::Test {
     }
     servers_ =
         std::make_unique<test_support::MailServers>(std::vector<std::string>{"ann", "bob", "carl"});
+    if (!ServerHasIdle()) servers_->WithoutIdle();
     ASSERT_EQ(servers_->Start(), "");
   }
   void TearDown() override { servers_.reset(); }
+  // A fixture of a server without IDLE says so here.
+  virtual bool ServerHasIdle() const { return true; }
 
   static drex_host::ServerAddress Imap(const std::string& scheme, const std::string& user, int port,
                                        const std::string& folder = "") {

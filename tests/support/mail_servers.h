@@ -91,6 +91,10 @@ class MailServers {
       gid_ = mail->pw_gid;
     }
   }
+  // Dovecot as a server without IDLE: the capability left out of what it announces once a
+  // client logged in (a client that looks, as it should, never asks for it). Before Start.
+  void WithoutIdle() { without_idle_ = true; }
+
   MailServers(const MailServers&) = delete;
   MailServers& operator=(const MailServers&) = delete;
   ~MailServers() { Stop(); }
@@ -374,7 +378,8 @@ class MailServers {
            std::to_string(imaps_port()) +
            "\n    ssl = yes\n  }\n"
            "}\n"
-           "service anvil {\n  chroot =\n}\n";
+           "service anvil {\n  chroot =\n}\n" +
+           (without_idle_ ? "imap_capability = IMAP4rev1 LITERAL+ SASL-IR UIDPLUS\n" : "");
   }
 
   // Starts a server as a child, its output into `log`, and waits until every port of `ports`
@@ -422,6 +427,7 @@ class MailServers {
   std::map<std::string, int> ports_;
   std::vector<Child> children_;
   int added_ = 0;
+  bool without_idle_ = false;
 };
 
 }  // namespace test_support
