@@ -11,16 +11,19 @@ CONFIGURE = -DDROPLINE_WERROR=$(WERROR) -DDROPLINE_TESTS=$(TESTS)
 # The build's "Entering directory" lines say nothing a reader needs.
 MAKEFLAGS += --no-print-directory
 # What building and playing need (build-essential brings dpkg-dev, which the Debian package
-# needs too), then what the tests add: GoogleTest, the validators of the launcher entry, its
+# needs too; GLib's D-Bus client for drex-host's desktop notifications), then what the tests add: GoogleTest, the validators of the launcher entry, its
 # description and the manual pages, dpkg-buildflags, Python, whose standard mail modules read
 # what the host stand-in sends, strace, which shows the host's flushes and renames, and useradd
 # (passwd) and setpriv (util-linux), with which the host's tests play as several Unix users;
 # then the mail system that the host's tests run a copy of (exim4) and the mail filters of the
-# manual page's recipes (exim's own, procmail, Dovecot's Sieve). lintian only for package-check.
-PLAY_PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev
+# manual page's recipes (exim's own, procmail, Dovecot's Sieve), and a desktop for drex-host
+# watch: an X server (Xvfb), a session bus and its monitor (dbus, dbus-bin) and a notification
+# service (dunst). lintian only for package-check.
+PLAY_PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libglib2.0-dev
 MTA_PACKAGE := exim4-daemon-light
 TEST_PACKAGES := libgtest-dev googletest desktop-file-utils appstream groff-base man-db \
-  dpkg-dev python3 strace passwd util-linux $(MTA_PACKAGE) procmail dovecot-sieve
+  dpkg-dev python3 strace passwd util-linux $(MTA_PACKAGE) procmail dovecot-sieve \
+  xvfb dbus dbus-bin dunst
 
 .PHONY: deps install-packages build play test sanitize fuzz package package-check docs bench clean \
   format format-check uninstall

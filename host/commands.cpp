@@ -17,6 +17,7 @@
 #include "host/returned_turns.h"
 #include "host/status.h"
 #include "host/turns.h"
+#include "host/watch.h"
 #include "platform/text.h"
 
 namespace drex_host {
@@ -305,14 +306,23 @@ int NewCommand(const std::vector<std::string>& args) {
 }
 
 int RunCommand(const std::vector<std::string>& args) {
-  const ParsedArgs parsed = ParseArgs(args, {"--keys", "--clock", "--game"}, {});
+  const ParsedArgs parsed = ParseArgs(args, {"--keys", "--clock", "--game", "--turn"}, {});
   Installation installation = Installation::Open(OneDirectory(parsed, "run"));
   const FileLock lock(installation.lockFile());
   GameRunOptions options = RunOptions(parsed);
   options.lockFd = lock.fd();
   FinishEarlierDeliveries(installation);
+  std::optional<GameIdentity> only_game;
+  if (const auto name = parsed.Last("--turn")) {
+    const std::vector<GameIdentity> known =
+        KnownGames(installation, ScanInbox(installation, Booking::kLookOnly));
+    const FoundGame found =
+        FindGameNamed(*name, known, installation.root().string() + " or its inbox");
+    if (found.game == nullptr) throw HostError(found.error);
+    only_game = *found.game;
+  }
   std::vector<std::string> notices;
-  const TurnResult result = TakeWaitingTurn(installation, options, notices);
+  const TurnResult result = TakeWaitingTurn(installation, options, notices, only_game);
   PrintNotices(notices);
   for (const std::string& line : result.learned) std::cout << line << "\n";
   const bool done = result.outcome == TurnOutcome::kSent || result.outcome == TurnOutcome::kShown;
@@ -386,6 +396,22 @@ int PlayCommand(const std::vector<std::string>& args) {
     options.waitSeconds = std::stoi(*wait);
   }
   return PlayWholeGame(options, std::cout);
+}
+
+int WatchCommand(const std::vector<std::string>& args) {
+  const ParsedArgs parsed = ParseArgs(args, {"--keys", "--clock", "--game"}, {"--run"});
+  WatchOptions options;
+  options.dir = OneDirectory(parsed, "watch");
+  options.runAtOnce = parsed.Has("--run");
+  std::error_code error;
+  options.host = fs::read_symlink("/proc/self/exe", error);
+  if (error) throw HostError("Cannot find this program (/proc/self/exe): " + error.message());
+  // Found now, so that a game that cannot be found ends watch before it begins.
+  options.passOn = {"--game", RunOptions(parsed).game.string()};
+  if (const auto clock = parsed.Last("--clock"))
+    options.passOn.insert(options.passOn.end(), {"--clock", *clock});
+  if (const auto keys = parsed.Last("--keys")) options.keys = fs::absolute(*keys);
+  return WatchForTurns(options);
 }
 
 }  // namespace drex_host

@@ -44,10 +44,11 @@ Commands:
   new DIR [--text TEXT]
       Start a game: a "NEW GAME" record (TEXT and the local user as its first fields,
       491 characters together at most), the game's set-up and first move, the turns sent.
-  run DIR
+  run DIR [--turn GAME]
       Take the first turn that waits in the inbox, play it, and send what the game wrote.
       A turn left waiting (abandoned, or naming a player without an address) goes behind
-      the others, so the next run takes the turn after it.
+      the others, so the next run takes the turn after it. With --turn, the first turn of
+      the game GAME (named as status names it) instead.
   send DIR
       Deliver what the outbox still holds (a turn without an address, a failed sendmail).
   resend DIR GAME [MOVE]
@@ -66,8 +67,20 @@ Commands:
       takes its turns until the result was shown to all. With one --keys FILE per
       installation it runs headless; a line "next-run" in FILE starts the keys of that
       installation's next run. Turns through sendmail are waited for, SECONDS (60) each.
+  watch DIR [--run]
+      Wait for turns (inotify on the inbox: no looking at the disk in a loop) and announce
+      each new one once, as a desktop notification ("Your move in game G against ANN")
+      whose action Open plays it in the game's window (a run DIR --turn G); with --run,
+      play each at once instead. One run at a time; a run that fails is named on standard
+      error and watching goes on. Without a notification service, a line for each turn on
+      standard output. The turns announced are kept in DIR/announced, so a watch started
+      again announces none of them twice. SIGTERM or SIGINT ends it (after the run under
+      way; a second signal at once). To start it at login with the desktop, enable the
+      systemd user unit for the installation:
+        systemctl --user enable --now drex-host-watch@$(systemd-escape --path DIR).service
+      With --keys FILE each run is headless, on the keys between FILE's "next-run" lines.
 
-Options of new, run and play:
+Options of new, run, play and watch:
   --game PATH    the game (else dropline beside drex-host, else on the PATH)
   --keys FILE    run headless with this key script (DROPLINE_KEYS); without it the game
                  opens a window, which needs a display
@@ -121,6 +134,7 @@ int Dispatch(const std::string& command, const std::vector<std::string>& args) {
   if (command == "status") return StatusCommand(args);
   if (command == "resend") return ResendCommand(args);
   if (command == "play") return PlayCommand(args);
+  if (command == "watch") return WatchCommand(args);
   throw UsageError{"unknown command \"" + command + "\""};
 }
 

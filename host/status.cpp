@@ -1,5 +1,6 @@
 #include "host/status.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,20 @@ std::string WhatItAsks(TurnKind kind) {
   return "the result";
 }
 
+// Each game by its name among every game here, those only waiting in the inbox too.
+std::vector<GameIdentity> KnownGames(const std::vector<GameHistory>& games, const InboxScan& scan) {
+  std::vector<GameIdentity> known;
+  for (const GameHistory& game : games) known.push_back(game.game);
+  for (const WaitingTurn& turn : scan.waiting) known.push_back(GameIdentityOf(turn.turn));
+  for (const EarlyTurn& turn : scan.early) known.push_back(GameIdentityOf(turn.turn));
+  // Each once, so that a name finds one game (FindGameNamed).
+  std::vector<GameIdentity> each;
+  for (GameIdentity& game : known) {
+    if (std::find(each.begin(), each.end(), game) == each.end()) each.push_back(std::move(game));
+  }
+  return each;
+}
+
 }  // namespace
 
 std::string ResultSentence(const std::string& last_mover, int move, int piece_count) {
@@ -32,6 +47,10 @@ std::string ResultSentence(const std::string& last_mover, int move, int piece_co
   return "game over at move " + std::to_string(move) + ": " + last_mover + " won";
 }
 
+std::vector<GameIdentity> KnownGames(const Installation& installation, const InboxScan& scan) {
+  return KnownGames(History(installation.history()).Games(), scan);
+}
+
 std::string DescribeStatus(const Installation& installation) {
   const std::string local = installation.LocalUser();
   std::string text = "installation of " + (local.empty() ? "(no local user)" : local) + " <" +
@@ -40,11 +59,7 @@ std::string DescribeStatus(const Installation& installation) {
 
   const std::vector<GameHistory> games = History(installation.history()).Games();
   const InboxScan scan = ScanInbox(installation, Booking::kLookOnly);
-  // Each game by its name among every game here, those only waiting in the inbox too.
-  std::vector<GameIdentity> known;
-  for (const GameHistory& game : games) known.push_back(game.game);
-  for (const WaitingTurn& turn : scan.waiting) known.push_back(GameIdentityOf(turn.turn));
-  for (const EarlyTurn& turn : scan.early) known.push_back(GameIdentityOf(turn.turn));
+  const std::vector<GameIdentity> known = KnownGames(games, scan);
 
   if (games.empty()) text += "no games yet\n";
   for (const auto& [game, entries] : games) {
