@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/host_test_support.h"
+#include "host/mail_tools.h"
 #include "support/desktop_session.h"
 #include "support/host_world.h"
 
@@ -77,7 +78,9 @@ class WatchTest : public ::testing::Test {
 };
 
 TEST_F(WatchTest, NotificationOfATurnWhoseActionPlaysIt) {
-  if (!DesktopSession::Installed()) GTEST_SKIP() << "no Xvfb, dbus-daemon or dunst here";
+  for (const auto& [program, package] : DesktopSession::Programs()) {
+    SKIP_UNLESS_INSTALLED(program, package);
+  }
   DesktopSession desktop;
   ASSERT_EQ(desktop.Start(), "");
   Background watch;

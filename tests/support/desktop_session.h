@@ -23,6 +23,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/run_game.h"
@@ -102,12 +103,14 @@ class Background {
 
 class DesktopSession {
  public:
-  static bool Installed() {
-    for (const char* program : {"/usr/bin/Xvfb", "/usr/bin/dbus-daemon", "/usr/bin/dbus-monitor",
-                                "/usr/bin/dbus-send", "/usr/bin/dunst", "/usr/bin/dunstctl"}) {
-      if (::access(program, X_OK) != 0) return false;
-    }
-    return true;
+  // The programs it runs, each with the Debian package that brings it.
+  static std::vector<std::pair<std::string, std::string>> Programs() {
+    return {{"/usr/bin/Xvfb", "xvfb"},
+            {"/usr/bin/dbus-daemon", "dbus-daemon"},
+            {"/usr/bin/dbus-monitor", "dbus-bin"},
+            {"/usr/bin/dbus-send", "dbus-bin"},
+            {"/usr/bin/dunst", "dunst"},
+            {"/usr/bin/dunstctl", "dunst"}};
   }
 
   const std::filesystem::path& dir() const { return dir_.path(); }
