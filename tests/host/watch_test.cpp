@@ -166,6 +166,36 @@ TEST_F(WatchTest, WithRunEachNewTurnIsPlayedAtOnce) {
   EXPECT_EQ(watch.Stop(10), 0);
 }
 
+// The first run's keys run out before a move: the game writes nothing, the run ends with status
+// 3 and its turn waits, not run again; the next game's turn is played.
+TEST_F(WatchTest, WithRunARunThatFailsIsNamedAndWatchingGoesOn) {
+  Background watch;
+  ASSERT_TRUE(StartWatch(watch, {{"PATH", "/usr/bin:/bin"}},
+                         "key Enter\nnext-run\n" + host_test::MoveInColumn(3), {"--run"}))
+      << watch.Errors();
+  const auto first = world_.New("ANN", host_test::kNewGameOfTwo);
+  ASSERT_EQ(first.status, 0) << first.stderr_text;
+  const std::string failed = GameOf(first.stdout_text);
+  const std::string named = "drex-host: the run of game " + failed +
+                            " left the turn waiting (exit status 3); watching goes on\n";
+  ASSERT_TRUE(WaitUntil([&] { return watch.Errors().find(named) != std::string::npos; }, 120))
+      << watch.Errors();
+
+  const auto second =
+      world_.New("ANN", host_test::kNewGameOfTwo, {"--clock", "2026-12-21 14:05:00"});
+  ASSERT_EQ(second.status, 0) << second.stderr_text;
+  const std::string game = GameOf(second.stdout_text);
+  ASSERT_NE(game, failed);
+  ASSERT_TRUE(WaitUntil([&] { return AnswerReachedAnn(game); }, 120))
+      << watch.Out() << watch.Errors();
+  EXPECT_EQ(watch.Out(), WatchingLine(" (each run at once)") + "Your move in game " + failed +
+                             " against ANN: ANN made move 1.\nRunning game " + failed +
+                             "\nYour move in game " + game +
+                             " against ANN: ANN made move 1.\nRunning game " + game + "\ngame " +
+                             game + " move 2: P to ANN\n");
+  EXPECT_EQ(watch.Stop(10), 0);
+}
+
 TEST_F(WatchTest, WithoutANotificationServiceATurnIsALineOnceAcrossARestart) {
   const auto started = world_.New("ANN", host_test::kNewGameOfTwo);
   ASSERT_EQ(started.status, 0) << started.stderr_text;
