@@ -20,6 +20,12 @@ constexpr std::size_t kBooksLimitBytes = 16 * 1024 * 1024;
 constexpr std::string_view kCopyPrefix = "imap.";
 constexpr std::size_t kNumberDigits = 10;
 
+// The folder as the books know it: the account and the folder, not how they are reached (another
+// port, STARTTLS instead of TLS), which leaves its UIDs as they are.
+std::string FolderOf(const ServerAddress& server) {
+  return server.user + "@" + server.host + "/" + server.folder;
+}
+
 fs::path BooksFile(const Installation& installation) {
   return installation.books() / "imap";
 }
@@ -144,9 +150,9 @@ std::vector<std::string> RefreshImapCopies(const Installation& installation) {
   ImapFolder folder = access.Open();
   const std::uint32_t validity = folder.uidValidity();
   ImapBooks& books = access.books;
-  if (books.folder != access.server.text || books.validity != validity) {
+  if (books.folder != FolderOf(access.server) || books.validity != validity) {
     // Another folder, or this one made anew: its UIDs name other messages now.
-    books = ImapBooks{access.server.text, validity, {}, {}, {}};
+    books = ImapBooks{FolderOf(access.server), validity, {}, {}, {}};
     access.Save();
   }
   const std::vector<std::uint32_t> turns = folder.SearchTurns();
@@ -202,7 +208,7 @@ std::string MarkPlayed(const Installation& installation, std::string_view copy) 
   FolderAccess access(installation);
   ImapBooks& books = access.books;
   // A copy of a folder since made anew: its UID names another message now.
-  if (books.validity != id->uidValidity || books.folder != access.server.text) return "";
+  if (books.validity != id->uidValidity || books.folder != FolderOf(access.server)) return "";
   if (books.marked.count(id->uid) != 0) return "";
   books.played.insert(id->uid);
   access.Save();

@@ -23,7 +23,7 @@
 // DIR/books/imap, the books of the folder, written whole:
 //
 //   drex-host imap 1
-//   folder imaps://ann@mail.example.org/Dropline    (the address the copies came from)
+//   folder ann@mail.example.org/Dropline            (the account and folder they came from)
 //   validity 1797832685                             (its UID validity)
 //   fetched 17                                      (a copy of UID 17 is in DIR/imap/)
 //   played 17                                       (the turn was played: it gets the keyword)
