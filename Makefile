@@ -16,11 +16,16 @@ MAKEFLAGS += --no-print-directory
 # what the host stand-in sends, strace, which shows the host's flushes and renames, and useradd
 # (passwd) and setpriv (util-linux), with which the host's tests play as several Unix users;
 # then the mail system that the host's tests run a copy of (exim4) and the mail filters of the
-# manual page's recipes (exim's own, procmail, Dovecot's Sieve). lintian only for package-check.
-PLAY_PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev
+# manual page's recipes (exim's own, procmail, Dovecot's Sieve), and the mail servers the tests
+# of a mail account run copies of: Dovecot's IMAP server, an SMTP server written with aiosmtpd,
+# and openssl for their test CA. drex-host links libcurl (IMAP and SMTP) and libsecret (the
+# desktop's secret service). lintian only for package-check.
+PLAY_PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libcurl4-openssl-dev \
+  libsecret-1-dev
 MTA_PACKAGE := exim4-daemon-light
 TEST_PACKAGES := libgtest-dev googletest desktop-file-utils appstream groff-base man-db \
-  dpkg-dev python3 strace passwd util-linux $(MTA_PACKAGE) procmail dovecot-sieve
+  dpkg-dev python3 strace passwd util-linux $(MTA_PACKAGE) procmail dovecot-sieve \
+  dovecot-imapd python3-aiosmtpd openssl
 
 .PHONY: deps install-packages build play test sanitize fuzz package package-check docs bench clean \
   format format-check uninstall
