@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -64,8 +65,8 @@ std::map<std::string, std::string> FilesUnder(const fs::path& dir) {
 std::size_t HistoryFiles(const fs::path& installation, const std::string& ident) {
   std::size_t count = 0;
   std::error_code error;
-  for (fs::directory_iterator it(installation / "history" / ident, error), end;
-       !error && it != end; it.increment(error)) {
+  for (fs::directory_iterator it(installation / "history" / ident, error), end; !error && it != end;
+       it.increment(error)) {
     ++count;
   }
   return count;
@@ -239,7 +240,7 @@ class MailAccounts : public testing::Test {
 // and is none (no player sent it): the host refuses it and never marks it.
 struct ForeignMessage {
   std::string messageId;
-  std::string flags;  // as placed: Maildir letters
+  std::string flags;      // as placed: Maildir letters
   std::string imapFlags;  // as the other client lists them
   std::string bytes;
 };
@@ -331,10 +332,10 @@ TEST_F(MailAccounts, ThreePlayersPlayAWholeGameThroughTheirAccounts) {
     run = Play("run", name, MailGame::ShowKeys());
     EXPECT_EQ(run.status, 4) << "a turn left to take: " << run.stdout_text << run.stderr_text;
 
-    const std::size_t got = std::count_if(sent.begin(), sent.end(),
-                                          [&](const Expected& e) { return e.to == name; });
-    const std::size_t made = std::count_if(sent.begin(), sent.end(),
-                                           [&](const Expected& e) { return e.from == name; });
+    const std::size_t got =
+        std::count_if(sent.begin(), sent.end(), [&](const Expected& e) { return e.to == name; });
+    const std::size_t made =
+        std::count_if(sent.begin(), sent.end(), [&](const Expected& e) { return e.from == name; });
     EXPECT_EQ(HistoryFiles(Dir(name), game.ident()), got + made);
 
     // The server's copy of each turn: from its sender's address, only its addressee's notes.
@@ -384,6 +385,70 @@ TEST_F(MailAccounts, ThreePlayersPlayAWholeGameThroughTheirAccounts) {
   }
 }
 
+// ---- Two new users ----
+
+// ANN and BOB set up their installations from nothing, each with his account, as the manual
+// tells a new user: init, config with the account, then ANN starts a game and BOB answers.
+// With DREX_HOST_TRANSCRIPT=FILE set, every command and what it printed is written to FILE.
+TEST_F(MailAccounts, TwoNewUsersSetUpTheirAccountsAndPlay) {
+  std::string transcript;
+  const auto step = [&](const std::vector<std::string>& args, int status) {
+    const CommandRun run = Host(args);
+    std::string line = "$ drex-host";
+    for (const std::string& arg : args) {
+      line += " " + (arg.find(' ') == std::string::npos ? arg : "'" + arg + "'");
+    }
+    transcript += line + "\n" + run.stdout_text + run.stderr_text + "(exit " +
+                  std::to_string(run.status) + ")\n\n";
+    EXPECT_EQ(run.status, status) << line << "\n" << run.stdout_text << run.stderr_text;
+    return run;
+  };
+  const auto account = [&](const std::string& name) {
+    return std::vector<std::string>{"config",
+                                    Dir(name).string(),
+                                    "--imap",
+                                    ImapUrl(name, servers_.imaps_port()),
+                                    "--smtp",
+                                    SmtpUrl(name, servers_.smtps_port()),
+                                    "--password-command",
+                                    PasswordCommand(name),
+                                    "--ca-file",
+                                    servers_.ca_file().string()};
+  };
+  const auto keys = [&](const std::string& script) { return world_.KeyFile(script).string(); };
+  step({"init", Dir("ANN").string(), "--user", "ANN", "--email", Address("ANN")}, 0);
+  std::vector<std::string> ann = account("ANN");
+  ann.insert(ann.end(),
+             {"--add-player", "BOB=" + Address("BOB"), "--add-mail-system", "E,MYBBS,QWK,001"});
+  step(ann, 0);
+  step({"init", Dir("BOB").string(), "--user", "BOB", "--email", Address("BOB")}, 0);
+  step(account("BOB"), 0);
+  step({"new", Dir("ANN").string(), "--keys", keys(host_test::kNewGameOfTwo), "--clock",
+        test_support::kHostClock},
+       0);
+  const CommandRun waiting = step({"status", Dir("BOB").string()}, 0);
+  EXPECT_NE(waiting.stdout_text.find("\nwaiting: UID 1: game 14.03.07."), std::string::npos)
+      << waiting.stdout_text;
+  const CommandRun answered =
+      step({"run", Dir("BOB").string(), "--keys", keys(host_test::MoveInColumn(2)), "--clock",
+            test_support::kHostClock},
+           0);
+  ASSERT_EQ(TurnsIn("ANN").size(), 1u);
+  const std::string ident = HeaderOf(TurnsIn("ANN").front(), "X-Dropline-Game");
+  EXPECT_EQ(answered.stdout_text, "learned the address of ANN from game " + ident + " move 1: " +
+                                      Address("ANN") + "\ngame " + ident + " move 2: P to ANN\n");
+  step({"status", Dir("ANN").string()}, 0);
+  step({"run", Dir("ANN").string(), "--keys", keys(host_test::MoveInColumn(3)), "--clock",
+        test_support::kHostClock},
+       0);
+  step({"status", Dir("ANN").string()}, 0);
+  step({"status", Dir("BOB").string()}, 0);
+
+  if (const char* file = std::getenv("DREX_HOST_TRANSCRIPT"); file != nullptr && *file != 0) {
+    WriteWholeFile(file, transcript);
+  }
+}
+
 // ---- Faults of the servers: nothing lost ----
 
 // The connection drops half way through the FETCH of BOB's turn: run fails, naming the server,
@@ -397,15 +462,13 @@ TEST_F(MailAccounts, AConnectionDroppedInAFetchLeavesTheTurnWaiting) {
   EXPECT_EQ(run.status, 1) << run.stdout_text << run.stderr_text;
   EXPECT_EQ(run.stdout_text, "");
   EXPECT_TRUE(run.stderr_text.starts_with("drex-host: "));
-  EXPECT_NE(run.stderr_text.find(ImapUrl("BOB", servers_.imap_cut_fetch_port())),
-            std::string::npos)
+  EXPECT_NE(run.stderr_text.find(ImapUrl("BOB", servers_.imap_cut_fetch_port())), std::string::npos)
       << run.stderr_text;
   EXPECT_TRUE(fs::is_empty(Dir("BOB") / "history"));
   EXPECT_TRUE(fs::is_empty(Dir("BOB") / "imap" / "new"));
   EXPECT_EQ(TurnsIn("BOB").size(), 1u);
 
-  ASSERT_NO_FATAL_FAILURE(
-      Config("BOB", {"--imap", ImapUrl("BOB", servers_.imaps_port())}));
+  ASSERT_NO_FATAL_FAILURE(Config("BOB", {"--imap", ImapUrl("BOB", servers_.imaps_port())}));
   run = Play("run", "BOB", host_test::MoveInColumn(2));
   ASSERT_EQ(run.status, 0) << run.stdout_text << run.stderr_text;
   const std::string ident = HeaderOf(TurnsIn("BOB").front(), "X-Dropline-Game");
@@ -429,8 +492,7 @@ TEST_F(MailAccounts, AConnectionDroppedInDataKeepsTheTurnInTheOutbox) {
       "drex-host: Not every turn could be delivered; the outbox keeps them and the next "
       "drex-host command on this installation tries again:\n  "))
       << run.stderr_text;
-  EXPECT_NE(run.stderr_text.find(SmtpUrl("ANN", servers_.smtp_cut_data_port())),
-            std::string::npos)
+  EXPECT_NE(run.stderr_text.find(SmtpUrl("ANN", servers_.smtp_cut_data_port())), std::string::npos)
       << run.stderr_text;
   EXPECT_EQ(servers_.Messages("bob").size(), 0u);
 
