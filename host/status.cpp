@@ -6,6 +6,7 @@
 
 #include "host/game_text.h"
 #include "host/history.h"
+#include "host/imap_inbox.h"
 #include "host/outbox.h"
 #include "host/returned_turns.h"
 #include "host/turns.h"
@@ -37,6 +38,15 @@ std::vector<GameIdentity> KnownGames(const std::vector<GameHistory>& games, cons
   return each;
 }
 
+// Where a message of the inbox lies, as the report names it: a copy of an IMAP folder's turn by
+// its UID there, any other by its file name (chosen by whoever delivered it, so escaped).
+std::string PlaceOf(const HostSettings& settings, const Maildir::Message& message) {
+  if (const std::optional<ImapMessageId> id = CopyId(message.unique); id && settings.imap) {
+    return "UID " + std::to_string(id->uid);
+  }
+  return platform::ShownInMessage(message.path.filename().string());
+}
+
 }  // namespace
 
 std::string ResultSentence(const std::string& last_mover, int move, int piece_count) {
@@ -55,7 +65,7 @@ std::string DescribeStatus(const Installation& installation) {
   const std::string local = installation.LocalUser();
   std::string text = "installation of " + (local.empty() ? "(no local user)" : local) + " <" +
                      installation.settings().address + ">, inbox " +
-                     installation.settings().inbox.string() + "\n";
+                     InboxName(installation.settings()) + "\n";
 
   const std::vector<GameHistory> games = History(installation.history()).Games();
   const InboxScan scan = ScanInbox(installation, Booking::kLookOnly);
@@ -89,10 +99,10 @@ std::string DescribeStatus(const Installation& installation) {
   if (scan.waiting.empty()) text += "no turn waits in the inbox\n";
   const HostSettings& settings = installation.settings();
   for (const WaitingTurn& turn : scan.waiting) {
-    text += "waiting: " + platform::ShownInMessage(turn.message.path.filename().string()) +
-            ": game " + GameName(GameIdentityOf(turn.turn), known) + " move " +
-            std::to_string(turn.turn.move) + " from " + platform::ShownInMessage(turn.turn.player) +
-            " (" + WhatItAsks(turn.turn.kind) +
+    text += "waiting: " + PlaceOf(installation.settings(), turn.message) + ": game " +
+            GameName(GameIdentityOf(turn.turn), known) + " move " + std::to_string(turn.turn.move) +
+            " from " + platform::ShownInMessage(turn.turn.player) + " (" +
+            WhatItAsks(turn.turn.kind) +
             (turn.left == 0 ? "" : "; left waiting: " + platform::EscapedBytes(turn.leftReason)) +
             ")\n";
     for (const RosterEntry& entry : turn.turn.roster) {
@@ -103,15 +113,15 @@ std::string DescribeStatus(const Installation& installation) {
     }
   }
   for (const EarlyTurn& turn : scan.early) {
-    text += "early: " + platform::ShownInMessage(turn.message.path.filename().string()) +
-            ": game " + GameName(GameIdentityOf(turn.turn), known) + " move " +
-            std::to_string(turn.turn.move) + " from " + platform::ShownInMessage(turn.turn.player) +
-            " (" + WhatItAsks(turn.turn.kind) + "; it comes after move " +
-            std::to_string(turn.awaited) + ", not taken here yet)\n";
+    text += "early: " + PlaceOf(installation.settings(), turn.message) + ": game " +
+            GameName(GameIdentityOf(turn.turn), known) + " move " + std::to_string(turn.turn.move) +
+            " from " + platform::ShownInMessage(turn.turn.player) + " (" +
+            WhatItAsks(turn.turn.kind) + "; it comes after move " + std::to_string(turn.awaited) +
+            ", not taken here yet)\n";
   }
   for (const RefusedMessage& refused : scan.refused) {
-    text += "refused: " + platform::ShownInMessage(refused.message.path.filename().string()) +
-            ": " + platform::EscapedBytes(refused.reason) + "\n";
+    text += "refused: " + PlaceOf(installation.settings(), refused.message) + ": " +
+            platform::EscapedBytes(refused.reason) + "\n";
   }
   for (const NotMail& odd : scan.notMail) {
     text += "not mail: " + platform::EscapedBytes(odd.place) + " (" + odd.what + ")\n";
