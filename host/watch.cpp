@@ -21,6 +21,7 @@
 #include "host/game_identity.h"
 #include "host/host_error.h"
 #include "host/host_files.h"
+#include "host/imap_waiter.h"
 #include "host/inbox_scan.h"
 #include "host/inbox_watch.h"
 #include "host/installation.h"
@@ -89,6 +90,10 @@ class Watcher {
       keyRuns_.assign(runs.begin(), runs.end());
     }
     LoadAnnounced();
+    // Before anything starts a thread (the session bus does): the waiting process is forked.
+    if (installation_.settings().imap) {
+      imap_ = std::make_unique<ImapWaiter>(installation_.settings());
+    }
     if (!options_.runAtOnce) {
       std::string problem;
       notifier_ = DesktopNotifier::Connect(problem);
@@ -104,7 +109,8 @@ class Watcher {
     const guint inbox_source = g_unix_fd_add(inbox_.fd(), G_IO_IN, &Watcher::InboxChanged, this);
     const guint term_source = g_unix_signal_add(SIGTERM, &Watcher::Stop, this);
     const guint int_source = g_unix_signal_add(SIGINT, &Watcher::Stop, this);
-    std::cout << "Watching " << installation_.settings().inbox.string() << " for the turns of "
+    if (imap_) g_unix_fd_add(imap_->fd(), G_IO_IN, &Watcher::FolderChanged, this);
+    std::cout << "Watching " << InboxName(installation_.settings()) << " for the turns of "
               << local_ << (options_.runAtOnce ? " (each run at once)" : "") << std::endl;
     Rescan();
     g_main_loop_run(loop_.get());
@@ -125,6 +131,18 @@ class Watcher {
   static gboolean InboxChanged(gint, GIOCondition, gpointer data) {
     auto* self = static_cast<Watcher*>(data);
     self->inbox_.Drain();
+    self->Rescan();
+    return G_SOURCE_CONTINUE;
+  }
+
+  // The IMAP folder changed, or a minute has gone by: the scan asks the server.
+  static gboolean FolderChanged(gint, GIOCondition, gpointer data) {
+    auto* self = static_cast<Watcher*>(data);
+    if (!self->imap_->Drain()) {
+      std::cerr << "drex-host: the wait for the IMAP folder ended; it is looked at no more"
+                << std::endl;
+      return G_SOURCE_REMOVE;
+    }
     self->Rescan();
     return G_SOURCE_CONTINUE;
   }
@@ -295,6 +313,7 @@ class Watcher {
   std::string local_;
   InboxWatch inbox_;
   std::unique_ptr<GMainLoop, MainLoopDeleter> loop_;
+  std::unique_ptr<ImapWaiter> imap_;  // with an IMAP folder
   std::unique_ptr<DesktopNotifier> notifier_;
   bool toldNoService_ = false;
   std::set<std::string> announced_;         // the turns announced that still wait

@@ -1,7 +1,8 @@
 // drex-host watch on a desktop of its own (Xvfb, a private session bus, dunst): a turn delivered
 // into the inbox is announced on the bus, the notification's action (invoked through dunst)
-// plays it, and its move goes out; with --run it is played at once; without a notification
-// service each turn is a line, once, also after a restart.
+// plays it, and its move goes out; with --run it is played at once, a run that fails is named;
+// without a notification service each turn is a line, once, also after a restart; an IMAP
+// folder on a real server (Dovecot) is waited for with IDLE.
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,15 @@
 #include "host/mail_tools.h"
 #include "support/desktop_session.h"
 #include "support/host_world.h"
+#include "support/mail_servers.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using test_support::Background;
 using test_support::DesktopSession;
 using test_support::HostWorld;
+using test_support::MailServers;
 using test_support::WaitUntil;
 
 // The body of each message dbus-monitor wrote down whose header line names `member`: the lines
@@ -221,6 +225,83 @@ TEST_F(WatchTest, WithoutANotificationServiceATurnIsALineOnceAcrossARestart) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_EQ(again.Out(), WatchingLine());
   EXPECT_EQ(again.Stop(10), 0);
+}
+
+// Both players with accounts on real servers: the turn ANN submits lands in BOB's IMAP folder,
+// Dovecot tells BOB's waiting session (IDLE), and his watch plays it at once; his move goes out
+// through his submission server.
+TEST(WatchImapTest, ATurnInTheFolderIsPlayedAtOnce) {
+  if (const std::string missing = MailServers::Missing(); !missing.empty()) {
+    if (host_test::InCi()) FAIL() << missing;
+    GTEST_SKIP() << missing
+                 << " (Debian's dovecot-imapd, python3-aiosmtpd; make test installs them)";
+  }
+  MailServers servers({"ann", "bob"});
+  ASSERT_EQ(servers.Start(), "");
+  HostWorld world;
+  const auto install = [&](const std::string& name, const std::string& user) {
+    const fs::path password = world.root() / ("password-" + user);
+    test_support::WriteWholeFile(password, servers.Password(user) + "\n");
+    const auto run = world.Host(
+        {"init", world.Dir(name).string(), "--user", name, "--email", servers.Address(user),
+         "--imap",
+         "imaps://" + user + "@127.0.0.1:" + std::to_string(servers.imaps_port()) + "/INBOX",
+         "--smtp", "smtps://" + user + "@127.0.0.1:" + std::to_string(servers.smtps_port()),
+         "--password-command", "cat " + password.string(), "--ca-file",
+         servers.ca_file().string()});
+    ASSERT_EQ(run.status, 0) << run.stderr_text;
+  };
+  ASSERT_NO_FATAL_FAILURE(install("ANN", "ann"));
+  ASSERT_NO_FATAL_FAILURE(install("BOB", "bob"));
+  ASSERT_EQ(world
+                .Host({"config", world.Dir("ANN").string(), "--add-player",
+                       "BOB=" + servers.Address("bob"), "--add-mail-system", "E,MYBBS,QWK,001"})
+                .status,
+            0);
+  ASSERT_EQ(
+      world
+          .Host({"config", world.Dir("BOB").string(), "--address", "ANN=" + servers.Address("ann")})
+          .status,
+      0);
+
+  Background watch;
+  ASSERT_TRUE(watch.Start(
+      {test_support::HostBinary().string(), "watch", world.Dir("BOB").string(), "--run", "--keys",
+       world.KeyFile(host_test::MoveInColumn(3)).string(), "--clock", test_support::kHostClock},
+      {{"PATH", "/usr/bin:/bin"}, {"HOME", (world.root() / "home").string()}},
+      world.root() / "watch.out", world.root() / "watch.err"));
+  const std::string folder =
+      "imaps://bob@127.0.0.1:" + std::to_string(servers.imaps_port()) + "/INBOX";
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return watch.Out() == "Watching " + folder + " for the turns of BOB (each run at once)\n";
+      },
+      30))
+      << watch.Out() << watch.Errors();
+  // Waiting in IDLE: the session is logged in before the turn comes.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+
+  const auto started = world.New("ANN", host_test::kNewGameOfTwo);
+  ASSERT_EQ(started.status, 0) << started.stderr_text;
+  const std::string game = GameOf(started.stdout_text);
+  // Well inside the minute after which the folder would be looked at without IDLE.
+  const std::string played = "Your move in game " + game +
+                             " against ANN: ANN made move 1.\nRunning game " + game + "\ngame " +
+                             game + " move 2: P to ANN\n";
+  EXPECT_TRUE(WaitUntil([&] { return watch.Out().find(played) != std::string::npos; }, 40))
+      << watch.Out() << watch.Errors();
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return world.Host({"status", world.Dir("ANN").string()})
+                   .stdout_text.find(": game " + game + " move 2 from BOB (your move)\n") !=
+               std::string::npos;
+      },
+      60));
+  EXPECT_EQ(watch.Stop(10), 0);
+  EXPECT_EQ(watch.Errors(), "");
+  for (const std::string& output : {watch.Out(), watch.Errors()}) {
+    EXPECT_EQ(output.find(servers.Password("bob")), std::string::npos);
+  }
 }
 
 TEST_F(WatchTest, RunOfAGameThatIsNotThere) {
