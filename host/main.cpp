@@ -72,7 +72,8 @@ Commands:
       installation it runs headless; a line "next-run" in FILE starts the keys of that
       installation's next run. Turns through sendmail are waited for, SECONDS (60) each.
   watch DIR [--run]
-      Wait for turns (inotify on the inbox: no looking at the disk in a loop) and announce
+      Wait for turns (inotify on the inbox, IDLE on an IMAP folder with a look once a
+      minute besides: no looking at the disk in a loop) and announce
       each new one once, as a desktop notification ("Your move in game G against ANN")
       whose action Open plays it in the game's window (a run DIR --turn G); with --run,
       play each at once instead. One run at a time; a run that fails is named on standard
