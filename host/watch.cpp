@@ -1,19 +1,23 @@
 #include "host/watch.h"
 
+#include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -70,6 +74,22 @@ std::string RunEnding(int wait_status) {
     default:
       return "failed (exit status " + std::to_string(WEXITSTATUS(wait_status)) + ")";
   }
+}
+
+// The installation's lock when nobody holds it, else nothing; never waits. A lock that is not
+// there yet is made as any command makes it.
+std::optional<platform::UniqueFd> LockIfFree(const fs::path& lock_file) {
+  platform::UniqueFd fd =
+      platform::OpenWithoutWaiting(lock_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (!fd.valid()) {
+    if (errno != ENOENT) ThrowFileError("Cannot open", lock_file, errno);
+    const FileLock made(lock_file);  // nobody held it: taken at once, and let go
+    fd = platform::OpenWithoutWaiting(lock_file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (!fd.valid()) ThrowFileError("Cannot open", lock_file, errno);
+  }
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return fd;
+  if (errno != EWOULDBLOCK) ThrowFileError("Cannot lock", lock_file, errno);
+  return std::nullopt;
 }
 
 struct MainLoopDeleter {
@@ -209,6 +229,16 @@ class Watcher {
   // since, and starts the next run.
   void Rescan() {
     try {
+      // With an IMAP folder the scan writes the copies of the folder's turns and its books, so
+      // it holds the lock as a command does. It never waits for it (a run's game may hold it for
+      // minutes): while another holds it, or the watch's own run is under way, the scan is left
+      // to the end of that run or the folder's next change or minute.
+      std::optional<platform::UniqueFd> lock;
+      if (installation_.settings().imap) {
+        if (running_ > 0) return;
+        lock = LockIfFree(installation_.lockFile());
+        if (!lock) return;
+      }
       const InboxScan scan = ScanInbox(installation_, Booking::kLookOnly);
       const std::vector<GameIdentity> known = KnownGames(installation_, scan);
       std::set<std::string> waiting;
