@@ -74,7 +74,15 @@ CurlSession::~CurlSession() {
 std::size_t CurlSession::OnReply(char* data, std::size_t size, std::size_t count, void* session) {
   std::string_view line(data, size * count);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  static_cast<CurlSession*>(session)->last_reply_.assign(line);
+  // Only a refusal says why something failed: an SMTP reply of 4xx or 5xx, an IMAP NO, BAD or
+  // BYE. (libcurl goes on to QUIT or LOGOUT, whose answers would say nothing.)
+  const std::size_t space = line.find(' ');
+  const std::string_view second =
+      space == std::string_view::npos ? std::string_view() : line.substr(space + 1, 4);
+  if ((!line.empty() && (line.front() == '4' || line.front() == '5')) ||
+      second.substr(0, 3) == "NO " || second == "BAD " || second.substr(0, 3) == "BYE") {
+    static_cast<CurlSession*>(session)->last_reply_.assign(line);
+  }
   return size * count;
 }
 
@@ -103,8 +111,14 @@ std::string CurlSession::Failure(std::string_view what, std::string_view detail)
 }
 
 std::string CurlSession::Failure(std::string_view what, CURLcode code) const {
-  return Failure(what, error_[0] != '\0' ? std::string_view(error_)
-                                         : std::string_view(curl_easy_strerror(code)));
+  std::string detail = error_[0] != '\0' ? error_ : curl_easy_strerror(code);
+  // libcurl's words for these say how it noticed, not what happened (unless the server
+  // refused: libcurl gives a refused MAIL or RCPT as a fault of sending too).
+  if ((code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR || code == CURLE_GOT_NOTHING) &&
+      last_reply_.empty()) {
+    detail = "the connection broke (" + detail + ")";
+  }
+  return Failure(what, detail);
 }
 
 }  // namespace drex_host

@@ -28,16 +28,16 @@ class CurlSession {
   // Runs the transfer set up on the handle; a failure is a HostError of Failure(what, ...).
   void Perform(std::string_view what);
 
-  // "IMAP server ADDRESS: WHAT failed: DETAIL" as one line, with the server's last reply when
-  // it gave one. The server's words are shown escaped, and the password, should a server echo
+  // "IMAP server ADDRESS: WHAT failed: DETAIL" as one line, with the server's last refusal
+  // when it gave one. The server's words are shown escaped, and the password, should a server echo
   // it, never.
   std::string Failure(std::string_view what, std::string_view detail) const;
   std::string Failure(std::string_view what, CURLcode code) const;
   // The server's words made fit for a message: escaped, the password blotted out.
   std::string Shown(std::string_view words) const;
 
-  // The last line the server answered with: libcurl hands its replies over as headers, and
-  // a conversation of its own notes them here.
+  // The server's last refusal: libcurl hands its replies over as headers, and a conversation
+  // of its own notes them here.
   const std::string& last_reply() const { return last_reply_; }
   void NoteReply(std::string_view line) { last_reply_.assign(line); }
 

@@ -205,6 +205,7 @@ TEST_F(ImapFolderTest, ADropInTheMiddleOfAMessageIsAnErrorAndLosesNothing) {
   EXPECT_EQ(ErrorOf([&] { folder.SearchTurns(); }),
             "IMAP server " + server.text +
                 ": searching the folder for turns failed: the connection was lost before");
+  EXPECT_NE(servers().ProxyLog("imap-cut-fetch").find("cut to client"), std::string::npos);
   EXPECT_EQ(FileNames("bob"), before);
 
   const ServerAddress direct = Imap("imaps", "bob", servers().imaps_port());
