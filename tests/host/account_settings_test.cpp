@@ -132,7 +132,9 @@ TEST(AccountSettingsTest, RefusesWhatItCannotUseWithoutShowingAPassword) {
       ADD_FAILURE() << "read";
     } catch (const HostError& error) {
       EXPECT_EQ(std::string(error.what()), file.string() + c.error);
-      if (*c.secret != 0) EXPECT_EQ(std::string(error.what()).find(c.secret), std::string::npos);
+      if (*c.secret != 0) {
+        EXPECT_EQ(std::string(error.what()).find(c.secret), std::string::npos);
+      }
     }
   }
 }

@@ -365,7 +365,9 @@ TEST_F(MailAccounts, ThreePlayersPlayAWholeGameThroughTheirAccounts) {
         EXPECT_NE(unfolded.find(line), std::string::npos) << "missing: " << line;
       }
       for (const auto& [to, line] : private_lines) {
-        if (to != name) EXPECT_EQ(unfolded.find(line), std::string::npos) << line;
+        if (to != name) {
+          EXPECT_EQ(unfolded.find(line), std::string::npos) << line;
+        }
       }
     }
     for (const Expected& turn : expected) {
