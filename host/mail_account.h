@@ -24,7 +24,7 @@ enum class ServerSecurity {
 
 struct ServerAddress {
   ServerSecurity security = ServerSecurity::kTls;
-  std::string user;    // percent-decoded
+  std::string user;  // percent-decoded
   std::string host;
   int port = 0;        // the scheme's default when the address gives none
   std::string folder;  // IMAP: the folder ("INBOX" when the address gives none); SMTP: ""
@@ -39,7 +39,7 @@ std::optional<ServerAddress> ParseSmtpAddress(std::string_view text);
 
 // Where a password comes from. Never stored by the host, never logged, never on a command line.
 struct PasswordSource {
-  std::string command;  // run with /bin/sh -c; its first line of output is the password
+  std::string command;         // run with /bin/sh -c; its first line of output is the password
   bool secretService = false;  // else: the desktop's secret service (libsecret), looked up by
                                // the server address's user, host and protocol
 };

@@ -106,6 +106,10 @@ class MailServers {
 
   std::string DovecotLog() const { return ReadWholeFile(dir() / "log" / "dovecot.log"); }
   std::string SmtpLog() const { return ReadWholeFile(dir() / "log" / "smtp.log"); }
+  // A proxy's log ("imap-cut-fetch", ...): "cut to client after N bytes" when it dropped one.
+  std::string ProxyLog(const std::string& name) const {
+    return ReadWholeFile(dir() / "log" / (name + ".log"));
+  }
 
   // The whole files of a user's INBOX (new/ and cur/), by name.
   std::map<std::string, std::string> Messages(const std::string& user) const {
