@@ -1,7 +1,8 @@
 // drex-host watch on a desktop of its own (Xvfb, a private session bus, dunst): a turn delivered
 // into the inbox is announced on the bus, the notification's action (invoked through dunst)
 // plays it, and its move goes out; with --run it is played at once, a run that fails is named;
-// without a notification service each turn is a line, once, also after a restart; an IMAP
+// a name from the mail is escaped for dunst's markup; without a notification service each turn
+// is a line, once, also after a restart; an IMAP
 // folder on a real server (Dovecot) is waited for with IDLE.
 
 #include <gtest/gtest.h>
@@ -141,6 +142,46 @@ TEST_F(WatchTest, NotificationOfATurnWhoseActionPlaysIt) {
       10))
       << desktop.Monitored();
   EXPECT_EQ(Monitored(desktop.Monitored(), "Notify").size(), 1u);
+  EXPECT_EQ(watch.Stop(10), 0);
+}
+
+// A player's name comes by mail: dunst reads markup in a body, so the name goes there escaped
+// (the summary is plain text to every service).
+TEST(WatchMarkupTest, ANameFromTheMailIsEscapedInTheBody) {
+  for (const auto& [program, package] : DesktopSession::Programs()) {
+    SKIP_UNLESS_INSTALLED(program, package);
+  }
+  HostWorld world;
+  ASSERT_EQ(world
+                .Host({"init", world.Dir("ANN").string(), "--user", "<b>ANN</b>&CO", "--email",
+                       "ann@example.org", "--network", world.network().string()})
+                .status,
+            0);
+  ASSERT_EQ(world.Init("BOB").status, 0);
+  ASSERT_EQ(world
+                .Host({"config", world.Dir("ANN").string(), "--add-player", "BOB",
+                       "--add-mail-system", "E,MYBBS,QWK,001"})
+                .status,
+            0);
+  DesktopSession desktop;
+  ASSERT_EQ(desktop.Start(), "");
+  Background watch;
+  std::map<std::string, std::string> env = desktop.Environment();
+  env["HOME"] = (world.root() / "home").string();
+  ASSERT_TRUE(watch.Start({test_support::HostBinary().string(), "watch", world.Dir("BOB").string()},
+                          env, world.root() / "watch.out", world.root() / "watch.err"));
+  ASSERT_TRUE(WaitUntil([&] { return watch.Out().find("Watching ") == 0; }, 30)) << watch.Errors();
+  const auto started = world.New("ANN", host_test::kNewGameOfTwo);
+  ASSERT_EQ(started.status, 0) << started.stderr_text;
+  const std::string game = GameOf(started.stdout_text);
+  ASSERT_TRUE(WaitUntil([&] { return !Monitored(desktop.Monitored(), "Notify").empty(); }, 30))
+      << watch.Errors();
+  const std::string call = Monitored(desktop.Monitored(), "Notify").front();
+  const std::string texts = "   string \"Your move in game " + game +
+                            " against <B>ANN</B>&CO\"\n"
+                            "   string \"&lt;B&gt;ANN&lt;/B&gt;&amp;CO made move 1.\"\n";
+  EXPECT_NE(call.find("   string \"dropline\"\n" + texts + "   array [\n"), std::string::npos)
+      << call;
   EXPECT_EQ(watch.Stop(10), 0);
 }
 
