@@ -2,8 +2,8 @@
 // into the inbox is announced on the bus, the notification's action (invoked through dunst)
 // plays it, and its move goes out; with --run it is played at once, a run that fails is named;
 // a name from the mail is escaped for dunst's markup; without a notification service each turn
-// is a line, once, also after a restart; an IMAP
-// folder on a real server (Dovecot) is waited for with IDLE.
+// is a line, once, also after a restart; an IMAP folder on a real server (Dovecot) is waited for
+// with IDLE.
 
 #include <gtest/gtest.h>
 
