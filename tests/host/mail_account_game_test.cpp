@@ -152,7 +152,8 @@ class MailAccounts : public testing::Test {
   // The command that prints the player's password, as "pass show" would: it reads a file of
   // the test's own, which the installation never names.
   std::string PasswordCommand(const std::string& name, const std::string& password = "") {
-    const fs::path file = world_.root() / ("password-" + Lower(name));
+    const fs::path file =
+        world_.root() / ("password-" + Lower(name) + "-" + std::to_string(++password_files_));
     WriteWholeFile(file, (password.empty() ? servers_.Password(Lower(name)) : password) + "\n");
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
     return "cat " + file.string();
@@ -233,6 +234,7 @@ class MailAccounts : public testing::Test {
   HostWorld world_;
   MailServers servers_{{"ann", "bob", "carl"}};
   std::vector<std::string> outputs_;
+  int password_files_ = 0;
 };
 
 // Mail of the folder's own before the game: a letter, a list message read in the mail app, a
@@ -418,12 +420,12 @@ TEST_F(MailAccounts, TwoNewUsersSetUpTheirAccountsAndPlay) {
                                     servers_.ca_file().string()};
   };
   const auto keys = [&](const std::string& script) { return world_.KeyFile(script).string(); };
-  step({"init", Dir("ANN").string(), "--user", "ANN", "--email", Address("ANN")}, 0);
+  step({"init", Dir("ANN").string(), "--user", "ANN", "--email", Address("ANN"), "--sendmail"}, 0);
   std::vector<std::string> ann = account("ANN");
   ann.insert(ann.end(),
              {"--add-player", "BOB=" + Address("BOB"), "--add-mail-system", "E,MYBBS,QWK,001"});
   step(ann, 0);
-  step({"init", Dir("BOB").string(), "--user", "BOB", "--email", Address("BOB")}, 0);
+  step({"init", Dir("BOB").string(), "--user", "BOB", "--email", Address("BOB"), "--sendmail"}, 0);
   step(account("BOB"), 0);
   step({"new", Dir("ANN").string(), "--keys", keys(host_test::kNewGameOfTwo), "--clock",
         test_support::kHostClock},
@@ -449,6 +451,50 @@ TEST_F(MailAccounts, TwoNewUsersSetUpTheirAccountsAndPlay) {
   if (const char* file = std::getenv("DREX_HOST_TRANSCRIPT"); file != nullptr && *file != 0) {
     WriteWholeFile(file, transcript);
   }
+}
+
+// ---- What the folder holds ----
+
+// Only a turn the server lists is taken: a copy of a folder since made anew (another UID
+// validity) is set aside at once, and BOB's turn, fetched by a status, once it is deleted in the
+// other client; then no turn waits.
+TEST_F(MailAccounts, ATurnDeletedFromTheFolderOrOfAFolderMadeAnewIsNotTaken) {
+  ASSERT_NO_FATAL_FAILURE(Install("ANN"));
+  ASSERT_NO_FATAL_FAILURE(Install("BOB"));
+  ASSERT_NO_FATAL_FAILURE(StartGameOfTwo());
+  CommandRun run = Host({"status", Dir("BOB").string()});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_NE(run.stdout_text.find("\nwaiting: UID 1: game 14.03.07."), std::string::npos)
+      << run.stdout_text;
+  const std::vector<fs::path> copies = HostWorld::MessagesIn(Dir("BOB") / "imap", "new");
+  ASSERT_EQ(copies.size(), 1u);
+  const std::string copy = copies.front().filename().string();
+  ASSERT_TRUE(copy.starts_with("imap.") && copy.ends_with(".0000000001")) << copy;
+  const std::string old_folder = "imap.0000000007.0000000001";
+  WriteWholeFile(Dir("BOB") / "imap" / "new" / old_folder, ReadWholeFile(copies.front()));
+  run = Host({"status", Dir("BOB").string()});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(HostWorld::MessagesIn(Dir("BOB") / "imap", "aside"),
+            std::vector<fs::path>{Dir("BOB") / "imap" / "aside" / old_folder});
+  EXPECT_NE(run.stdout_text.find("\nwaiting: UID 1: game 14.03.07."), std::string::npos)
+      << run.stdout_text;
+
+  const CommandRun deleted = Look(
+      "BOB", {"delete", "X-Dropline-Game", HeaderOf(TurnsIn("BOB").front(), "X-Dropline-Game")});
+  ASSERT_EQ(deleted.status, 0) << deleted.stderr_text;
+  ASSERT_EQ(TurnsIn("BOB").size(), 0u);
+  run = Host({"status", Dir("BOB").string()});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_NE(run.stdout_text.find("\nno turn waits in the inbox\n"), std::string::npos)
+      << run.stdout_text;
+  EXPECT_EQ(HostWorld::MessagesIn(Dir("BOB") / "imap", "new"), std::vector<fs::path>{});
+  EXPECT_EQ(HostWorld::MessagesIn(Dir("BOB") / "imap", "aside"),
+            (std::vector<fs::path>{Dir("BOB") / "imap" / "aside" / old_folder,
+                                   Dir("BOB") / "imap" / "aside" / copy}));
+  run = Play("run", "BOB", host_test::MoveInColumn(2));
+  EXPECT_EQ(run.status, 4) << run.stdout_text << run.stderr_text;
+  EXPECT_EQ(run.stderr_text,
+            "drex-host: No turn waits in " + ImapUrl("BOB", servers_.imaps_port()) + "\n");
 }
 
 // ---- Faults of the servers: nothing lost ----
@@ -593,11 +639,18 @@ TEST_F(MailAccounts, AKeywordThatCannotBeSetIsSetByTheNextCommand) {
   EXPECT_EQ(Flags("BOB")[id], kKeyword);
 }
 
-// BOB's INBOX holds 10,000 other messages: his run still takes his turn (the time it took is
-// printed, for the record).
+// BOB's INBOX holds 10,000 other messages, and one with the turns' header too large to be a
+// turn: his run still takes his turn and names that message (the time it took is printed, for
+// the record).
 TEST_F(MailAccounts, AFolderOfTenThousandOtherMessages) {
   ASSERT_NO_FATAL_FAILURE(Install("ANN"));
   ASSERT_NO_FATAL_FAILURE(Install("BOB"));
+  servers_.AddMessage("bob",
+                      "From: " + std::string(kForger) +
+                          "\r\nTo: bob@dropline.test\r\nX-Dropline-Game: 14.03.07.00001\r\n"
+                          "Message-ID: <large@example.org>\r\n\r\n" +
+                          std::string(70 * 1024, 'x') + "\r\n",
+                      "");
   for (int i = 0; i < 10000; ++i) {
     const std::string id = "<other." + std::to_string(i) + "@example.org>";
     servers_.AddMessage("bob",
@@ -612,6 +665,15 @@ TEST_F(MailAccounts, AFolderOfTenThousandOtherMessages) {
       std::chrono::steady_clock::now() - start);
   ASSERT_EQ(run.status, 0) << run.stdout_text << run.stderr_text;
   EXPECT_EQ(TurnsIn("ANN").size(), 1u);
+  // The server numbers the messages put into its folder in an order of its own.
+  const std::string prefix = "drex-host: IMAP server " + ImapUrl("BOB", servers_.imaps_port()) +
+                             ": reading the message of UID ";
+  ASSERT_TRUE(run.stderr_text.starts_with(prefix)) << run.stderr_text;
+  const std::string uid = run.stderr_text.substr(
+      prefix.size(), run.stderr_text.find(' ', prefix.size()) - prefix.size());
+  EXPECT_EQ(run.stderr_text, prefix + uid +
+                                 " failed: the message is larger than 65536 bytes; it has the "
+                                 "header of a turn and cannot be one: left in the folder\n");
   std::cout << "run with 10,000 other messages in the folder: " << took.count() << " ms\n";
 }
 
