@@ -389,6 +389,59 @@ TEST_F(MailAccounts, ThreePlayersPlayAWholeGameThroughTheirAccounts) {
   }
 }
 
+// drex-host play through the accounts: each seat's folder is asked again until the turn for it
+// is there, and the game ends with the result shown to every player.
+TEST_F(MailAccounts, PlayTakesEachTurnFromTheFolders) {
+  const std::vector<std::string> players = {"ANN", "BOB", "CARL"};
+  for (const std::string& name : players) ASSERT_NO_FATAL_FAILURE(Install(name));
+  ASSERT_NO_FATAL_FAILURE(
+      Config("ANN", {"--add-player", "BOB=" + Address("BOB"), "--add-player",
+                     "CARL=" + Address("CARL"), "--add-mail-system", "E,MYBBS,QWK,001"}));
+  const std::vector<Move> moves = host_test::GameOfThree();
+  std::map<std::string, std::string> keys;
+  const auto add_run = [&](const std::string& name, const std::string& run_keys) {
+    keys[name] += (keys[name].empty() ? "" : "next-run\n") + run_keys;
+  };
+  MailGame game(players);
+  for (std::size_t m = 0; m < moves.size(); ++m) {
+    add_run(game.Mover(), m == 0 ? game.FirstMoveKeys(moves[m]) : game.MoveKeys(moves[m]));
+    game.Play(moves[m]);
+    for (const Expected& turn : host_test::TurnsOfLastMove(game, moves[m].note)) {
+      if (turn.kind != "P") add_run(turn.to, MailGame::ShowKeys());
+    }
+  }
+  std::vector<std::string> args = {"play"};
+  for (const std::string& name : players) args.push_back(Dir(name).string());
+  for (const std::string& name : players) {
+    args.insert(args.end(), {"--keys", world_.KeyFile(keys[name]).string()});
+  }
+  args.insert(args.end(), {"--wait", "30", "--clock", test_support::kHostClock});
+  const CommandRun run = Host(args);
+  ASSERT_EQ(run.status, 0) << run.stdout_text << run.stderr_text;
+  const std::string ident = HeaderOf(TurnsIn("BOB").front(), "X-Dropline-Game");
+  EXPECT_TRUE(
+      run.stdout_text.ends_with("The result of the game " + ident + " was shown to every player\n"))
+      << run.stdout_text;
+}
+
+// Each command that reaches the account's servers runs the password command once, however many
+// sessions it opens (a run: the folder, the keyword, a submission for each turn); one that
+// reaches none does not run it.
+TEST_F(MailAccounts, ThePasswordCommandRunsOncePerCommand) {
+  ASSERT_NO_FATAL_FAILURE(Install("ANN"));
+  ASSERT_NO_FATAL_FAILURE(Install("BOB"));
+  const fs::path count = world_.root() / "asked";
+  ASSERT_NO_FATAL_FAILURE(Config(
+      "BOB", {"--password-command", "echo >> " + count.string() + "; " + PasswordCommand("BOB")}));
+  ASSERT_NO_FATAL_FAILURE(StartGameOfTwo());
+  EXPECT_FALSE(fs::exists(count)) << "config ran it";
+  const CommandRun run = Play("run", "BOB", host_test::MoveInColumn(2));
+  ASSERT_EQ(run.status, 0) << run.stdout_text << run.stderr_text;
+  EXPECT_EQ(ReadWholeFile(count), "\n");
+  ASSERT_EQ(Host({"status", Dir("BOB").string()}).status, 0);
+  EXPECT_EQ(ReadWholeFile(count), "\n\n");
+}
+
 // ---- Two new users ----
 
 // ANN and BOB set up their installations from nothing, each with his account, as the manual
