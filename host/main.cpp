@@ -36,7 +36,8 @@ Commands:
       default is ~/.local/share/drex-host/network) the address is registered there. In a
       folder several Unix users share (setgid, group-writable: 2770) the inbox is the
       user's entry there, and the address names his Unix user (USER@localhost).
-      With --imap and --smtp the installation uses a mail account (see below).
+      With --imap and --smtp the installation uses a mail account (see below); --imap goes
+      with --smtp or --sendmail, never the network folder, which delivers to an inbox.
   config DIR [EDIT...]
       Show every record of the configuration file and the host's settings, after the edits:
       --user NAME, --music TEXT, --face-directory TEXT, --add-face NAME=BASE,

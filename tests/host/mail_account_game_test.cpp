@@ -616,9 +616,10 @@ TEST_F(MailAccounts, AConnectionDroppedInDataKeepsTheTurnInTheOutbox) {
   EXPECT_EQ(run.status, 0) << run.stdout_text << run.stderr_text;
 }
 
-// A password the server refuses and a certificate for another name: run and status fail with
-// the server named, and the installation is left byte for byte as it was.
-TEST_F(MailAccounts, ARefusedLoginOrCertificateChangesNothing) {
+// A password the server refuses, a server that is not there and a certificate for another name:
+// run and status fail with the server named, and the installation is left byte for byte as it
+// was.
+TEST_F(MailAccounts, ARefusedLoginAMissingServerOrAWrongCertificateChangeNothing) {
   ASSERT_NO_FATAL_FAILURE(Install("ANN"));
   ASSERT_NO_FATAL_FAILURE(Install("BOB"));
   ASSERT_NO_FATAL_FAILURE(StartGameOfTwo());
@@ -627,10 +628,14 @@ TEST_F(MailAccounts, ARefusedLoginOrCertificateChangesNothing) {
     std::vector<std::string> edits;
     int port;
   };
+  const int nobody = MailServers::FreeLoopbackPort();
   const Case cases[] = {
       {"a wrong password",
        {"--password-command", PasswordCommand("BOB", "not-the-password")},
        servers_.imaps_port()},
+      {"a server that is not there",
+       {"--imap", ImapUrl("BOB", nobody), "--password-command", PasswordCommand("BOB")},
+       nobody},
       {"a certificate for another name",
        {"--imap", ImapUrl("BOB", servers_.imap_wrong_name_port()), "--password-command",
         PasswordCommand("BOB")},
