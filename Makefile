@@ -18,14 +18,15 @@ MAKEFLAGS += --no-print-directory
 # then the mail system that the host's tests run a copy of (exim4) and the mail filters of the
 # manual page's recipes (exim's own, procmail, Dovecot's Sieve), and the mail servers the tests
 # of a mail account run copies of: Dovecot's IMAP server, an SMTP server written with aiosmtpd,
-# and openssl for their test CA. drex-host links libcurl (IMAP and SMTP) and libsecret (the
-# desktop's secret service). lintian only for package-check.
+# and openssl for their test CA; a session bus, GNOME's keyring and secret-tool, on which a test
+# looks up a password in a secret service. drex-host links libcurl (IMAP and SMTP) and libsecret
+# (the desktop's secret service). lintian only for package-check.
 PLAY_PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libcurl4-openssl-dev \
   libsecret-1-dev
 MTA_PACKAGE := exim4-daemon-light
 TEST_PACKAGES := libgtest-dev googletest desktop-file-utils appstream groff-base man-db \
   dpkg-dev python3 strace passwd util-linux $(MTA_PACKAGE) procmail dovecot-sieve \
-  dovecot-imapd python3-aiosmtpd openssl
+  dovecot-imapd python3-aiosmtpd openssl dbus-daemon gnome-keyring libsecret-tools
 
 .PHONY: deps install-packages build play test sanitize fuzz package package-check docs bench clean \
   format format-check uninstall
