@@ -70,7 +70,8 @@ Commands:
       A whole game among the installations on this screen: the first starts it, then each
       takes its turns until the result was shown to all. With one --keys FILE per
       installation it runs headless; a line "next-run" in FILE starts the keys of that
-      installation's next run. Turns through sendmail are waited for, SECONDS (60) each.
+      installation's next run. Turns through sendmail or a mail account are waited for,
+      SECONDS (60) each; an IMAP folder is asked again every 5 s meanwhile.
 
 Options of new, run and play:
   --game PATH    the game (else dropline beside drex-host, else on the PATH)
