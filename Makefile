@@ -18,16 +18,18 @@ MAKEFLAGS += --no-print-directory
 # then the mail system that the host's tests run a copy of (exim4) and the mail filters of the
 # manual page's recipes (exim's own, procmail, Dovecot's Sieve), the mail servers the tests
 # of a mail account run copies of: Dovecot's IMAP server, an SMTP server written with aiosmtpd,
-# and openssl for their test CA, and a desktop for drex-host watch: an X server (Xvfb), a
-# session bus and its monitor (dbus, dbus-bin) and a notification service (dunst). drex-host
-# links libcurl (IMAP and SMTP), libsecret (the desktop's secret service) and GLib's D-Bus
-# client (desktop notifications). lintian only for package-check.
+# and openssl for their test CA; a session bus, GNOME's keyring and secret-tool, on which a test
+# looks up a password in a secret service; and a desktop for drex-host watch: an X server
+# (Xvfb), a session bus and its monitor (dbus, dbus-bin) and a notification service (dunst).
+# drex-host links libcurl (IMAP and SMTP), libsecret (the desktop's secret service) and GLib's
+# D-Bus client (desktop notifications). lintian only for package-check.
 PLAY_PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libcurl4-openssl-dev \
   libsecret-1-dev libglib2.0-dev
 MTA_PACKAGE := exim4-daemon-light
 TEST_PACKAGES := libgtest-dev googletest desktop-file-utils appstream groff-base man-db \
   dpkg-dev python3 strace passwd util-linux $(MTA_PACKAGE) procmail dovecot-sieve \
-  dovecot-imapd python3-aiosmtpd openssl xvfb dbus dbus-bin dunst
+  dovecot-imapd python3-aiosmtpd openssl dbus-daemon gnome-keyring libsecret-tools xvfb dbus \
+  dbus-bin dunst
 
 .PHONY: deps install-packages build play test sanitize fuzz package package-check docs bench clean \
   format format-check uninstall

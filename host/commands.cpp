@@ -282,6 +282,21 @@ void RequirePasswordSource(const HostSettings& settings, const ParsedArgs& parse
   }
 }
 
+// The network folder delivers into the inbox registered there, which an IMAP folder replaces:
+// its turns would never be read. So a folder goes with the smtp or sendmail transport.
+void RequireTransportForImap(Transport transport, const ParsedArgs& parsed) {
+  if (!parsed.Has("--imap")) return;
+  for (const auto& [option, value] : parsed.options) {
+    if (option == "--network") transport = Transport::kNetwork;
+    if (option == "--sendmail") transport = Transport::kSendmail;
+    if (option == "--smtp") transport = Transport::kSmtp;
+  }
+  if (transport == Transport::kNetwork) {
+    throw UsageError{
+        "--imap goes with --smtp or --sendmail: the network folder delivers to another inbox"};
+  }
+}
+
 std::string TransportLine(const HostSettings& settings) {
   switch (settings.transport) {
     case Transport::kSendmail:
@@ -347,6 +362,7 @@ int InitCommand(const std::vector<std::string>& args) {
   if (parsed.Has("--imap") && options.inbox)
     throw UsageError{"--imap and --inbox exclude each other"};
   RequirePasswordSource(HostSettings{}, parsed);
+  RequireTransportForImap(options.sendmail ? Transport::kSendmail : Transport::kNetwork, parsed);
   if (const auto imap = parsed.Last("--imap")) options.imap = ImapOption(*imap);
   if (const auto smtp = parsed.Last("--smtp")) options.smtp = SmtpOption(*smtp);
   if (const auto command = parsed.Last("--password-command")) {
@@ -376,6 +392,7 @@ int ConfigCommand(const std::vector<std::string>& args) {
   Installation installation = Installation::Open(OneDirectory(parsed, "config"));
   const FileLock lock(installation.lockFile());
   RequirePasswordSource(installation.settings(), parsed);
+  RequireTransportForImap(installation.settings().transport, parsed);
   for (const auto& [option, value] : parsed.options) ApplyConfigEdit(installation, option, value);
   std::cout << DescribeConfigRecords(ReadConfigRecords(installation.configFile()));
   const HostSettings& settings = installation.settings();

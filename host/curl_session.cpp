@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -23,6 +25,20 @@ void InitialiseCurlOnce() {
   });
 }
 
+// A host name, an IPv4 address or a bracketed IPv6 address, as the address parser takes them:
+// nothing else may go into the URL, where a "/", "@" or "?" would change what it names.
+bool IsHost(std::string_view host) {
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+    return std::all_of(host.begin(), host.end(), [](char c) {
+      return std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == ':' || c == '.';
+    });
+  }
+  return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '.';
+  });
+}
+
 std::string Url(std::string_view kind, const ServerAddress& server) {
   std::string scheme = kind == "IMAP" ? "imap" : "smtp";
   if (server.security == ServerSecurity::kTls) scheme += "s";
@@ -34,6 +50,9 @@ std::string Url(std::string_view kind, const ServerAddress& server) {
 CurlSession::CurlSession(std::string_view kind, const ServerAddress& server,
                          const Password& password, const TlsOptions& tls)
     : kind_(kind), server_(server), password_(password.text()) {
+  if (!IsHost(server.host) || server.port < 1 || server.port > 65535) {
+    throw HostError(Failure("setting up the connection", "the address names no host and port"));
+  }
   InitialiseCurlOnce();
   handle_.reset(curl_easy_init());
   if (!handle_) throw HostError(Failure("setting up the connection", "out of memory"));

@@ -23,10 +23,12 @@ namespace {
 constexpr std::string_view kKeyword = "$DroplineDone";
 constexpr std::string_view kTurnSearch = "UID SEARCH HEADER X-Dropline-Game \"\"";
 
-// The folder's name as an IMAP quoted string (the address's folder is printable ASCII).
-std::string Quoted(std::string_view text) {
+// The folder's name as an IMAP quoted string; nothing for a name with a byte a quoted string
+// cannot hold (a line break there would end the command and begin another).
+std::optional<std::string> Quoted(std::string_view text) {
   std::string quoted = "\"";
   for (const char c : text) {
+    if (c < 0x20 || c > 0x7e) return std::nullopt;
     if (c == '"' || c == '\\') quoted += '\\';
     quoted += c;
   }
@@ -93,9 +95,13 @@ ImapFolder ImapFolder::Open(const ServerAddress& server, const Password& passwor
     session->idle = words.find(" IDLE ") != std::string::npos;
   }
 
+  const std::optional<std::string> folder = Quoted(server.folder);
+  if (!folder) {
+    throw HostError(session->curl.Failure("opening the folder",
+                                          "its name holds a byte outside printable ASCII"));
+  }
   untagged.clear();
-  session->imap.Command("SELECT " + Quoted(server.folder), "opening the folder " + server.folder,
-                        untagged);
+  session->imap.Command("SELECT " + *folder, "opening the folder " + server.folder, untagged);
   bool permanent_flags_given = false;
   for (const ImapResponse& response : untagged) {
     if (const std::optional<std::uint32_t> validity = NumberAfter(response.text, "[UIDVALIDITY ")) {

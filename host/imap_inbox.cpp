@@ -8,6 +8,7 @@
 #include "host/host_error.h"
 #include "host/host_files.h"
 #include "host/mail_access.h"
+#include "host/mail_message.h"
 #include "host/maildir.h"
 
 namespace drex_host {
@@ -158,9 +159,26 @@ std::vector<std::string> RefreshImapCopies(const Installation& installation) {
   const std::vector<std::uint32_t> turns = folder.SearchTurns();
   const Maildir copies(installation.settings().inbox);
   if (!copies.Exists()) copies.Create();
+  std::vector<std::string> notices;
   for (const std::uint32_t uid : turns) {
     if (books.fetched.count(uid) != 0) continue;
-    const std::optional<std::string> bytes = folder.Fetch(uid, kFetchLimitBytes);
+    std::optional<std::string> bytes;
+    try {
+      bytes = folder.Fetch(uid, kTurnMessageLimitBytes);
+    } catch (const HostError& failure) {
+      // A session that still answers could not read this one message (one larger than a turn
+      // can be): it is named and left in the folder. Any other fault ends the command.
+      bool answers = true;
+      try {
+        folder.SearchTurns();
+      } catch (const HostError&) {
+        answers = false;
+      }
+      if (!answers) throw;
+      notices.push_back(std::string(failure.what()) +
+                        "; it has the header of a turn and cannot be one: left in the folder");
+      continue;
+    }
     // Expunged since the search: nothing to copy.
     if (bytes) copies.Deliver(CopyName({validity, uid}), *bytes);
     books.fetched.insert(uid);
@@ -189,7 +207,6 @@ std::vector<std::string> RefreshImapCopies(const Installation& installation) {
   forget(books.marked);
   if (books.fetched.size() + books.played.size() + books.marked.size() != booked) access.Save();
 
-  std::vector<std::string> notices;
   for (const std::uint32_t uid : books.played) {
     if (books.marked.count(uid) != 0) continue;
     std::string notice = access.Mark(folder, uid);

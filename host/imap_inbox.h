@@ -46,16 +46,13 @@ struct ImapBooks {
 ImapBooks ReadImapBooks(const std::filesystem::path& file);
 void WriteImapBooks(const std::filesystem::path& file, const ImapBooks& books);
 
-// The largest message fetched: far above a turn's size (the scan refuses a copy over that, as it
-// refuses such a message in any Maildir), so that only what no mail server carries is a fault.
-inline constexpr std::size_t kFetchLimitBytes = 16 * 1024 * 1024;
-
 // Asks the server, in one session, which of the folder's messages are turns and fetches those
 // not copied yet, oldest UID first; sets aside the copies the server no longer lists; then sets
 // the keyword again on every turn played whose keyword the server has not taken yet. A fault of
 // the server or the session (a refusal, a dropped connection, a certificate that does not match)
-// is a HostError naming the server; what was fetched before it is kept. The notices of keywords
-// that could not be set, a line each: they stop nothing.
+// is a HostError naming the server; what was fetched before it is kept. The notices, a line each,
+// of keywords that could not be set and of messages with the turns' header too large to be one
+// (fetched again and named by every command): they stop nothing.
 std::vector<std::string> RefreshImapCopies(const Installation& installation);
 
 // Books the turn of this copy (its unique name) as played and sets its keyword on the server.

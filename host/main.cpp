@@ -36,7 +36,8 @@ Commands:
       default is ~/.local/share/drex-host/network) the address is registered there. In a
       folder several Unix users share (setgid, group-writable: 2770) the inbox is the
       user's entry there, and the address names his Unix user (USER@localhost).
-      With --imap and --smtp the installation uses a mail account (see below).
+      With --imap and --smtp the installation uses a mail account (see below); --imap goes
+      with --smtp or --sendmail, never the network folder, which delivers to an inbox.
   config DIR [EDIT...]
       Show every record of the configuration file and the host's settings, after the edits:
       --user NAME, --music TEXT, --face-directory TEXT, --add-face NAME=BASE,
@@ -70,13 +71,14 @@ Commands:
       A whole game among the installations on this screen: the first starts it, then each
       takes its turns until the result was shown to all. With one --keys FILE per
       installation it runs headless; a line "next-run" in FILE starts the keys of that
-      installation's next run. Turns through sendmail are waited for, SECONDS (60) each.
+      installation's next run. Turns through sendmail or a mail account are waited for,
+      SECONDS (60) each; an IMAP folder is asked again every 5 s meanwhile.
   watch DIR [--run]
       Wait for turns (inotify on the inbox, IDLE on an IMAP folder with a look once a
-      minute besides: no looking at the disk in a loop) and announce
-      each new one once, as a desktop notification ("Your move in game G against ANN")
-      whose action Open plays it in the game's window (a run DIR --turn G); with --run,
-      play each at once instead. One run at a time; a run that fails is named on standard
+      minute besides: no looking at the disk in a loop) and announce each new one once,
+      as a desktop notification ("Your move in game G against ANN") whose action Open
+      plays it in the game's window (a run DIR --turn G); with --run, play each at once
+      instead. One run at a time; a run that fails is named on standard
       error and watching goes on. Without a notification service, a line for each turn on
       standard output. The turns announced are kept in DIR/announced, so a watch started
       again announces none of them twice. SIGTERM or SIGINT ends it (after the run under

@@ -154,6 +154,8 @@ std::string DescribeStatus(const Installation& installation) {
             " no turn (mail of the inbox's own, left as it is)\n";
   }
   for (const std::string& line : DescribeOutbox(installation)) text += line + "\n";
+  // What the IMAP folder's server could not do or give (a keyword, a message too large).
+  for (const std::string& notice : scan.notices) text += "note: " + notice + "\n";
   return text;
 }
 

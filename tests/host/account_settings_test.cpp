@@ -224,6 +224,12 @@ TEST(AccountSettingsTest, ConfigRefusesAnAccountItCannotUseAndChangesNothing) {
        2,
        "drex-host: --password-command and --password-secret-service exclude each other; "
        "drex-host --help tells more\n"},
+      {"a folder with the network folder's transport",
+       {"--network", (world.root() / "net").string(), "--imap", "imaps://ann@mail.example.org",
+        "--password-secret-service"},
+       2,
+       "drex-host: --imap goes with --smtp or --sendmail: the network folder delivers to another "
+       "inbox; drex-host --help tells more\n"},
       {"a password in the address",
        {"--imap", "imaps://ann:hunter2@mail.example.org", "--password-secret-service"},
        1,

@@ -6,6 +6,8 @@ imap-look.py PORT CAFILE USER list
     sorted and separated by spaces
 imap-look.py PORT CAFILE USER see HEADER VALUE
     sets \\Seen on the messages whose HEADER holds VALUE, as a mail app that shows them does
+imap-look.py PORT CAFILE USER delete HEADER VALUE
+    deletes the messages whose HEADER holds VALUE (\\Deleted, then EXPUNGE)
 
 The password comes from IMAP_LOOK_PASSWORD.
 """
@@ -23,11 +25,14 @@ def main():
     imap = imaplib.IMAP4_SSL("127.0.0.1", int(port), ssl_context=context)
     imap.login(user, os.environ["IMAP_LOOK_PASSWORD"])
     imap.select("INBOX")
-    if command == "see":
+    if command in ("see", "delete"):
         header, value = sys.argv[5:7]
         status, data = imap.uid("SEARCH", None, "HEADER", header, '"%s"' % value)
+        flag = "(\\Seen)" if command == "see" else "(\\Deleted)"
         for uid in data[0].split():
-            imap.uid("STORE", uid, "+FLAGS", "(\\Seen)")
+            imap.uid("STORE", uid, "+FLAGS", flag)
+        if command == "delete":
+            imap.expunge()
     elif command == "list":
         status, data = imap.uid(
             "FETCH", "1:*", "(FLAGS BODY.PEEK[HEADER.FIELDS (MESSAGE-ID)])")

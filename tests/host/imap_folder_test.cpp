@@ -65,6 +65,20 @@ std::uint32_t UidValidityOnDisk(const std::string& user) {
   return at == std::string::npos ? 0 : static_cast<std::uint32_t>(std::stoul(list.substr(at + 2)));
 }
 
+// The line of Dovecot's log that matches `line` and its groups, waited for up to 10 s (its log
+// process writes a moment after the event); empty when none came.
+std::vector<std::string> DovecotLogLine(const std::regex& line) {
+  for (int tries = 0; tries < 200; ++tries) {
+    const std::string log = RealServers::servers().DovecotLog();
+    std::smatch found;
+    if (std::regex_search(log, found, line)) {
+      return std::vector<std::string>(found.begin(), found.end());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return {};
+}
+
 std::string ErrorOf(const std::function<void()>& action) {
   try {
     action();
@@ -146,10 +160,9 @@ TEST_F(ImapFolderTest, SecuresTheConnectionAsTheSchemeSays) {
     }
     const std::regex login(std::string("imap-login: Info: Login: user=<") + c.user +
                            ">, method=PLAIN, [^\n]*\n");
-    std::smatch found;
-    const std::string log = servers().DovecotLog();
-    ASSERT_TRUE(std::regex_search(log, found, login)) << log;
-    EXPECT_EQ(found.str().find(", TLS") != std::string::npos, c.tls) << found.str();
+    const std::vector<std::string> found = DovecotLogLine(login);
+    ASSERT_FALSE(found.empty()) << servers().DovecotLog();
+    EXPECT_EQ(found[0].find(", TLS") != std::string::npos, c.tls) << found[0];
   }
 }
 
@@ -173,6 +186,13 @@ TEST_F(ImapFolderTest, RefusalsAreClearAndNameTheServer) {
       ErrorOf([&] { ImapFolder::Open(server, PasswordOf(server, "ann"), {}); });
   EXPECT_EQ(unknown_ca.rfind("IMAP server " + server.text + ": logging in failed: SSL ", 0), 0u)
       << unknown_ca;
+
+  // A folder's name that would end the command and begin another is never sent.
+  ServerAddress injected = server;
+  injected.folder = "INBOX\r\nD3 DELETE INBOX";
+  EXPECT_EQ(ErrorOf([&] { ImapFolder::Open(injected, PasswordOf(injected, "ann"), Tls()); }),
+            "IMAP server " + server.text +
+                ": opening the folder failed: its name holds a byte outside printable ASCII");
 
   const ServerAddress no_folder = Imap("imaps", "ann", servers().imaps_port(), "Nowhere");
   // Dovecot ends its reply with the time it took.
@@ -243,11 +263,10 @@ TEST_F(ImapFolderTest, FindsTheTurnsAmongTenThousandLetters) {
   const std::regex logout(
       "imap\\(carl\\)[^\n]*Logged out [^\n]* body_count=(\\d+) "
       "body_bytes=(\\d+)");
-  std::smatch found;
-  const std::string log = servers().DovecotLog();
-  ASSERT_TRUE(std::regex_search(log, found, logout)) << log.substr(log.size() - 2000);
-  EXPECT_EQ(found[1].str(), "3");
-  EXPECT_EQ(found[2].str(), std::to_string(bytes));
+  const std::vector<std::string> found = DovecotLogLine(logout);
+  ASSERT_FALSE(found.empty()) << servers().DovecotLog();
+  EXPECT_EQ(found[1], "3");
+  EXPECT_EQ(found[2], std::to_string(bytes));
 }
 
 // IDLE: a delivery ends the wait well before its limit; with nothing delivered the wait ends
@@ -267,6 +286,27 @@ TEST_F(ImapFolderTest, WaitForChangeReturnsOnADeliveryAndAtItsLimit) {
   });
   EXPECT_TRUE(folder.WaitForChange(std::chrono::seconds(120)));
   delivery.join();
+  EXPECT_EQ(folder.SearchTurns().size(), 1u);
+}
+
+class ImapFolderWithoutIdleTest : public RealServers {
+ protected:
+  bool ServerHasIdle() const override { return false; }
+};
+
+// Without IDLE the wait only waits, then asks the server (NOOP) whether the folder changed.
+TEST_F(ImapFolderWithoutIdleTest, WaitForChangeWaitsItsTimeThenAsks) {
+  const ServerAddress server = Imap("imaps", "ann", servers().imaps_port());
+  ImapFolder folder = ImapFolder::Open(server, PasswordOf(server, "ann"), Tls());
+  EXPECT_FALSE(folder.WaitForChange(std::chrono::seconds(1)));
+
+  const ServerAddress smtp = Smtp("smtps", "bob", servers().smtps_port());
+  drex_host::SubmitMessage(smtp, PasswordOf(smtp, "bob"), Tls(), "bob@dropline.test",
+                           "ann@dropline.test", Turn(4));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(folder.WaitForChange(std::chrono::seconds(2)));
+  // An IDLE would have ended at once on the delivery that waited: this waited its time.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(folder.SearchTurns().size(), 1u);
 }
 

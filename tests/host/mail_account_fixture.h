@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host/mail_account.h"
+#include "mail_tools.h"
 #include "support/mail_servers.h"
 #include "support/temp_drive.h"
 
@@ -26,13 +27,17 @@ class RealServers : public testing::Test {
  protected:
   void SetUp() override {
     if (const std::string missing = test_support::MailServers::Missing(); !missing.empty()) {
+      if (host_test::InCi()) FAIL() << missing << ", and CI installs it";
       GTEST_SKIP() << missing;
     }
     servers_ =
         std::make_unique<test_support::MailServers>(std::vector<std::string>{"ann", "bob", "carl"});
+    if (!ServerHasIdle()) servers_->WithoutIdle();
     ASSERT_EQ(servers_->Start(), "");
   }
   void TearDown() override { servers_.reset(); }
+  // A fixture of a server without IDLE says so here.
+  virtual bool ServerHasIdle() const { return true; }
 
   static drex_host::ServerAddress Imap(const std::string& scheme, const std::string& user, int port,
                                        const std::string& folder = "") {

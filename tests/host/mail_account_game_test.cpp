@@ -152,7 +152,8 @@ class MailAccounts : public testing::Test {
   // The command that prints the player's password, as "pass show" would: it reads a file of
   // the test's own, which the installation never names.
   std::string PasswordCommand(const std::string& name, const std::string& password = "") {
-    const fs::path file = world_.root() / ("password-" + Lower(name));
+    const fs::path file =
+        world_.root() / ("password-" + Lower(name) + "-" + std::to_string(++password_files_));
     WriteWholeFile(file, (password.empty() ? servers_.Password(Lower(name)) : password) + "\n");
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
     return "cat " + file.string();
@@ -233,6 +234,7 @@ class MailAccounts : public testing::Test {
   HostWorld world_;
   MailServers servers_{{"ann", "bob", "carl"}};
   std::vector<std::string> outputs_;
+  int password_files_ = 0;
 };
 
 // Mail of the folder's own before the game: a letter, a list message read in the mail app, a
@@ -387,6 +389,59 @@ TEST_F(MailAccounts, ThreePlayersPlayAWholeGameThroughTheirAccounts) {
   }
 }
 
+// drex-host play through the accounts: each seat's folder is asked again until the turn for it
+// is there, and the game ends with the result shown to every player.
+TEST_F(MailAccounts, PlayTakesEachTurnFromTheFolders) {
+  const std::vector<std::string> players = {"ANN", "BOB", "CARL"};
+  for (const std::string& name : players) ASSERT_NO_FATAL_FAILURE(Install(name));
+  ASSERT_NO_FATAL_FAILURE(
+      Config("ANN", {"--add-player", "BOB=" + Address("BOB"), "--add-player",
+                     "CARL=" + Address("CARL"), "--add-mail-system", "E,MYBBS,QWK,001"}));
+  const std::vector<Move> moves = host_test::GameOfThree();
+  std::map<std::string, std::string> keys;
+  const auto add_run = [&](const std::string& name, const std::string& run_keys) {
+    keys[name] += (keys[name].empty() ? "" : "next-run\n") + run_keys;
+  };
+  MailGame game(players);
+  for (std::size_t m = 0; m < moves.size(); ++m) {
+    add_run(game.Mover(), m == 0 ? game.FirstMoveKeys(moves[m]) : game.MoveKeys(moves[m]));
+    game.Play(moves[m]);
+    for (const Expected& turn : host_test::TurnsOfLastMove(game, moves[m].note)) {
+      if (turn.kind != "P") add_run(turn.to, MailGame::ShowKeys());
+    }
+  }
+  std::vector<std::string> args = {"play"};
+  for (const std::string& name : players) args.push_back(Dir(name).string());
+  for (const std::string& name : players) {
+    args.insert(args.end(), {"--keys", world_.KeyFile(keys[name]).string()});
+  }
+  args.insert(args.end(), {"--wait", "30", "--clock", test_support::kHostClock});
+  const CommandRun run = Host(args);
+  ASSERT_EQ(run.status, 0) << run.stdout_text << run.stderr_text;
+  const std::string ident = HeaderOf(TurnsIn("BOB").front(), "X-Dropline-Game");
+  EXPECT_TRUE(
+      run.stdout_text.ends_with("The result of the game " + ident + " was shown to every player\n"))
+      << run.stdout_text;
+}
+
+// Each command that reaches the account's servers runs the password command once, however many
+// sessions it opens (a run: the folder, the keyword, a submission for each turn); one that
+// reaches none does not run it.
+TEST_F(MailAccounts, ThePasswordCommandRunsOncePerCommand) {
+  ASSERT_NO_FATAL_FAILURE(Install("ANN"));
+  ASSERT_NO_FATAL_FAILURE(Install("BOB"));
+  const fs::path count = world_.root() / "asked";
+  ASSERT_NO_FATAL_FAILURE(Config(
+      "BOB", {"--password-command", "echo >> " + count.string() + "; " + PasswordCommand("BOB")}));
+  ASSERT_NO_FATAL_FAILURE(StartGameOfTwo());
+  EXPECT_FALSE(fs::exists(count)) << "config ran it";
+  const CommandRun run = Play("run", "BOB", host_test::MoveInColumn(2));
+  ASSERT_EQ(run.status, 0) << run.stdout_text << run.stderr_text;
+  EXPECT_EQ(ReadWholeFile(count), "\n");
+  ASSERT_EQ(Host({"status", Dir("BOB").string()}).status, 0);
+  EXPECT_EQ(ReadWholeFile(count), "\n\n");
+}
+
 // ---- Two new users ----
 
 // ANN and BOB set up their installations from nothing, each with his account, as the manual
@@ -418,12 +473,12 @@ TEST_F(MailAccounts, TwoNewUsersSetUpTheirAccountsAndPlay) {
                                     servers_.ca_file().string()};
   };
   const auto keys = [&](const std::string& script) { return world_.KeyFile(script).string(); };
-  step({"init", Dir("ANN").string(), "--user", "ANN", "--email", Address("ANN")}, 0);
+  step({"init", Dir("ANN").string(), "--user", "ANN", "--email", Address("ANN"), "--sendmail"}, 0);
   std::vector<std::string> ann = account("ANN");
   ann.insert(ann.end(),
              {"--add-player", "BOB=" + Address("BOB"), "--add-mail-system", "E,MYBBS,QWK,001"});
   step(ann, 0);
-  step({"init", Dir("BOB").string(), "--user", "BOB", "--email", Address("BOB")}, 0);
+  step({"init", Dir("BOB").string(), "--user", "BOB", "--email", Address("BOB"), "--sendmail"}, 0);
   step(account("BOB"), 0);
   step({"new", Dir("ANN").string(), "--keys", keys(host_test::kNewGameOfTwo), "--clock",
         test_support::kHostClock},
@@ -449,6 +504,50 @@ TEST_F(MailAccounts, TwoNewUsersSetUpTheirAccountsAndPlay) {
   if (const char* file = std::getenv("DREX_HOST_TRANSCRIPT"); file != nullptr && *file != 0) {
     WriteWholeFile(file, transcript);
   }
+}
+
+// ---- What the folder holds ----
+
+// Only a turn the server lists is taken: a copy of a folder since made anew (another UID
+// validity) is set aside at once, and BOB's turn, fetched by a status, once it is deleted in the
+// other client; then no turn waits.
+TEST_F(MailAccounts, ATurnDeletedFromTheFolderOrOfAFolderMadeAnewIsNotTaken) {
+  ASSERT_NO_FATAL_FAILURE(Install("ANN"));
+  ASSERT_NO_FATAL_FAILURE(Install("BOB"));
+  ASSERT_NO_FATAL_FAILURE(StartGameOfTwo());
+  CommandRun run = Host({"status", Dir("BOB").string()});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_NE(run.stdout_text.find("\nwaiting: UID 1: game 14.03.07."), std::string::npos)
+      << run.stdout_text;
+  const std::vector<fs::path> copies = HostWorld::MessagesIn(Dir("BOB") / "imap", "new");
+  ASSERT_EQ(copies.size(), 1u);
+  const std::string copy = copies.front().filename().string();
+  ASSERT_TRUE(copy.starts_with("imap.") && copy.ends_with(".0000000001")) << copy;
+  const std::string old_folder = "imap.0000000007.0000000001";
+  WriteWholeFile(Dir("BOB") / "imap" / "new" / old_folder, ReadWholeFile(copies.front()));
+  run = Host({"status", Dir("BOB").string()});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(HostWorld::MessagesIn(Dir("BOB") / "imap", "aside"),
+            std::vector<fs::path>{Dir("BOB") / "imap" / "aside" / old_folder});
+  EXPECT_NE(run.stdout_text.find("\nwaiting: UID 1: game 14.03.07."), std::string::npos)
+      << run.stdout_text;
+
+  const CommandRun deleted = Look(
+      "BOB", {"delete", "X-Dropline-Game", HeaderOf(TurnsIn("BOB").front(), "X-Dropline-Game")});
+  ASSERT_EQ(deleted.status, 0) << deleted.stderr_text;
+  ASSERT_EQ(TurnsIn("BOB").size(), 0u);
+  run = Host({"status", Dir("BOB").string()});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_NE(run.stdout_text.find("\nno turn waits in the inbox\n"), std::string::npos)
+      << run.stdout_text;
+  EXPECT_EQ(HostWorld::MessagesIn(Dir("BOB") / "imap", "new"), std::vector<fs::path>{});
+  EXPECT_EQ(HostWorld::MessagesIn(Dir("BOB") / "imap", "aside"),
+            (std::vector<fs::path>{Dir("BOB") / "imap" / "aside" / old_folder,
+                                   Dir("BOB") / "imap" / "aside" / copy}));
+  run = Play("run", "BOB", host_test::MoveInColumn(2));
+  EXPECT_EQ(run.status, 4) << run.stdout_text << run.stderr_text;
+  EXPECT_EQ(run.stderr_text,
+            "drex-host: No turn waits in " + ImapUrl("BOB", servers_.imaps_port()) + "\n");
 }
 
 // ---- Faults of the servers: nothing lost ----
@@ -517,9 +616,10 @@ TEST_F(MailAccounts, AConnectionDroppedInDataKeepsTheTurnInTheOutbox) {
   EXPECT_EQ(run.status, 0) << run.stdout_text << run.stderr_text;
 }
 
-// A password the server refuses and a certificate for another name: run and status fail with
-// the server named, and the installation is left byte for byte as it was.
-TEST_F(MailAccounts, ARefusedLoginOrCertificateChangesNothing) {
+// A password the server refuses, a server that is not there and a certificate for another name:
+// run and status fail with the server named, and the installation is left byte for byte as it
+// was.
+TEST_F(MailAccounts, ARefusedLoginAMissingServerOrAWrongCertificateChangeNothing) {
   ASSERT_NO_FATAL_FAILURE(Install("ANN"));
   ASSERT_NO_FATAL_FAILURE(Install("BOB"));
   ASSERT_NO_FATAL_FAILURE(StartGameOfTwo());
@@ -528,10 +628,14 @@ TEST_F(MailAccounts, ARefusedLoginOrCertificateChangesNothing) {
     std::vector<std::string> edits;
     int port;
   };
+  const int nobody = MailServers::FreeLoopbackPort();
   const Case cases[] = {
       {"a wrong password",
        {"--password-command", PasswordCommand("BOB", "not-the-password")},
        servers_.imaps_port()},
+      {"a server that is not there",
+       {"--imap", ImapUrl("BOB", nobody), "--password-command", PasswordCommand("BOB")},
+       nobody},
       {"a certificate for another name",
        {"--imap", ImapUrl("BOB", servers_.imap_wrong_name_port()), "--password-command",
         PasswordCommand("BOB")},
@@ -593,11 +697,18 @@ TEST_F(MailAccounts, AKeywordThatCannotBeSetIsSetByTheNextCommand) {
   EXPECT_EQ(Flags("BOB")[id], kKeyword);
 }
 
-// BOB's INBOX holds 10,000 other messages: his run still takes his turn (the time it took is
-// printed, for the record).
+// BOB's INBOX holds 10,000 other messages, and one with the turns' header too large to be a
+// turn: his run still takes his turn and names that message (the time it took is printed, for
+// the record).
 TEST_F(MailAccounts, AFolderOfTenThousandOtherMessages) {
   ASSERT_NO_FATAL_FAILURE(Install("ANN"));
   ASSERT_NO_FATAL_FAILURE(Install("BOB"));
+  servers_.AddMessage("bob",
+                      "From: " + std::string(kForger) +
+                          "\r\nTo: bob@dropline.test\r\nX-Dropline-Game: 14.03.07.00001\r\n"
+                          "Message-ID: <large@example.org>\r\n\r\n" +
+                          std::string(70 * 1024, 'x') + "\r\n",
+                      "");
   for (int i = 0; i < 10000; ++i) {
     const std::string id = "<other." + std::to_string(i) + "@example.org>";
     servers_.AddMessage("bob",
@@ -612,6 +723,15 @@ TEST_F(MailAccounts, AFolderOfTenThousandOtherMessages) {
       std::chrono::steady_clock::now() - start);
   ASSERT_EQ(run.status, 0) << run.stdout_text << run.stderr_text;
   EXPECT_EQ(TurnsIn("ANN").size(), 1u);
+  // The server numbers the messages put into its folder in an order of its own.
+  const std::string prefix = "drex-host: IMAP server " + ImapUrl("BOB", servers_.imaps_port()) +
+                             ": reading the message of UID ";
+  ASSERT_TRUE(run.stderr_text.starts_with(prefix)) << run.stderr_text;
+  const std::string uid = run.stderr_text.substr(
+      prefix.size(), run.stderr_text.find(' ', prefix.size()) - prefix.size());
+  EXPECT_EQ(run.stderr_text, prefix + uid +
+                                 " failed: the message is larger than 65536 bytes; it has the "
+                                 "header of a turn and cannot be one: left in the folder\n");
   std::cout << "run with 10,000 other messages in the folder: " << took.count() << " ms\n";
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "mail_tools.h"
 #include "support/run_game.h"
 #include "support/temp_drive.h"
 
@@ -28,6 +29,7 @@ class MailServersTest : public testing::Test {
   }
   void SetUp() override {
     if (const std::string missing = MailServers::Missing(); !missing.empty()) {
+      if (host_test::InCi()) FAIL() << missing << ", and CI installs it";
       GTEST_SKIP() << missing;
     }
     ASSERT_EQ(start_error_, "");

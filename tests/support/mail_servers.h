@@ -63,13 +63,22 @@ class MailServers {
   static constexpr const char* kPython = "/usr/bin/python3";
   static constexpr const char* kOpenssl = "/usr/bin/openssl";
 
-  // "" when everything the servers need is installed, else what is missing.
+  // "" when everything the servers need is installed, else what is missing and which of
+  // Debian's packages brings it (make test installs them all).
   static std::string Missing() {
-    for (const char* program : {kDovecot, kLda, kPython, kOpenssl}) {
-      if (::access(program, X_OK) != 0) return std::string(program) + " is not installed";
-    }
-    if (!std::filesystem::exists("/usr/lib/python3/dist-packages/aiosmtpd")) {
-      return "aiosmtpd (python3-aiosmtpd) is not installed";
+    struct Needed {
+      const char* path;
+      const char* package;
+    };
+    for (const Needed& needed :
+         {Needed{kDovecot, "dovecot-core"}, Needed{kLda, "dovecot-core"},
+          Needed{"/usr/lib/dovecot/imap", "dovecot-imapd"}, Needed{kPython, "python3"},
+          Needed{kOpenssl, "openssl"},
+          Needed{"/usr/lib/python3/dist-packages/aiosmtpd/smtp.py", "python3-aiosmtpd"}}) {
+      if (::access(needed.path, F_OK) != 0) {
+        return std::string(needed.path) + " is not installed (Debian's package " + needed.package +
+               "; make test installs it)";
+      }
     }
     if (::getpwnam("mail") == nullptr) return "there is no system user mail";
     return "";
@@ -82,6 +91,10 @@ class MailServers {
       gid_ = mail->pw_gid;
     }
   }
+  // Dovecot as a server without IDLE: the capability left out of what it announces once a
+  // client logged in (a client that looks, as it should, never asks for it). Before Start.
+  void WithoutIdle() { without_idle_ = true; }
+
   MailServers(const MailServers&) = delete;
   MailServers& operator=(const MailServers&) = delete;
   ~MailServers() { Stop(); }
@@ -365,7 +378,8 @@ class MailServers {
            std::to_string(imaps_port()) +
            "\n    ssl = yes\n  }\n"
            "}\n"
-           "service anvil {\n  chroot =\n}\n";
+           "service anvil {\n  chroot =\n}\n" +
+           (without_idle_ ? "imap_capability = IMAP4rev1 LITERAL+ SASL-IR UIDPLUS\n" : "");
   }
 
   // Starts a server as a child, its output into `log`, and waits until every port of `ports`
@@ -413,6 +427,7 @@ class MailServers {
   std::map<std::string, int> ports_;
   std::vector<Child> children_;
   int added_ = 0;
+  bool without_idle_ = false;
 };
 
 }  // namespace test_support
