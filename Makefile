@@ -11,22 +11,25 @@ CONFIGURE = -DDROPLINE_WERROR=$(WERROR) -DDROPLINE_TESTS=$(TESTS)
 # The build's "Entering directory" lines say nothing a reader needs.
 MAKEFLAGS += --no-print-directory
 # What building and playing need (build-essential brings dpkg-dev, which the Debian package
-# needs too), then what the tests add: GoogleTest, the validators of the launcher entry, its
+# needs too; GLib's D-Bus client for drex-host's desktop notifications), then what the tests add: GoogleTest, the validators of the launcher entry, its
 # description and the manual pages, dpkg-buildflags, Python, whose standard mail modules read
 # what the host stand-in sends, strace, which shows the host's flushes and renames, and useradd
 # (passwd) and setpriv (util-linux), with which the host's tests play as several Unix users;
 # then the mail system that the host's tests run a copy of (exim4) and the mail filters of the
-# manual page's recipes (exim's own, procmail, Dovecot's Sieve), and the mail servers the tests
+# manual page's recipes (exim's own, procmail, Dovecot's Sieve), the mail servers the tests
 # of a mail account run copies of: Dovecot's IMAP server, an SMTP server written with aiosmtpd,
 # and openssl for their test CA; a session bus, GNOME's keyring and secret-tool, on which a test
-# looks up a password in a secret service. drex-host links libcurl (IMAP and SMTP) and libsecret
-# (the desktop's secret service). lintian only for package-check.
+# looks up a password in a secret service; and a desktop for drex-host watch: an X server
+# (Xvfb), a session bus and its monitor (dbus, dbus-bin) and a notification service (dunst).
+# drex-host links libcurl (IMAP and SMTP), libsecret (the desktop's secret service) and GLib's
+# D-Bus client (desktop notifications). lintian only for package-check.
 PLAY_PACKAGES := build-essential cmake pkg-config libsdl2-dev libpng-dev libcurl4-openssl-dev \
-  libsecret-1-dev
+  libsecret-1-dev libglib2.0-dev
 MTA_PACKAGE := exim4-daemon-light
 TEST_PACKAGES := libgtest-dev googletest desktop-file-utils appstream groff-base man-db \
   dpkg-dev python3 strace passwd util-linux $(MTA_PACKAGE) procmail dovecot-sieve \
-  dovecot-imapd python3-aiosmtpd openssl dbus-daemon gnome-keyring libsecret-tools
+  dovecot-imapd python3-aiosmtpd openssl dbus-daemon gnome-keyring libsecret-tools xvfb dbus \
+  dbus-bin dunst
 
 .PHONY: deps install-packages build play test sanitize fuzz package package-check docs bench clean \
   format format-check uninstall

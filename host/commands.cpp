@@ -17,6 +17,7 @@
 #include "host/returned_turns.h"
 #include "host/status.h"
 #include "host/turns.h"
+#include "host/watch.h"
 #include "platform/text.h"
 
 namespace drex_host {
@@ -132,11 +133,67 @@ MailSystem MailSystemFrom(const std::string& text) {
   return MailSystem{parts[0][0], parts[1], parts[2], parts[3], parts[4], parts[5], parts[6]};
 }
 
+// The account options of config and init, checked as the settings file checks them: a value is
+// repeated in no message, since a password typed into an address would be shown.
+ServerAddress ImapOption(const std::string& value) {
+  std::optional<ServerAddress> server = ParseImapAddress(value);
+  if (!server) {
+    throw HostError(
+        "--imap takes imaps://USER@HOST[:PORT][/FOLDER] (imap:// for STARTTLS, imap+plain:// for "
+        "a test server without TLS), with no password in it");
+  }
+  return std::move(*server);
+}
+ServerAddress SmtpOption(const std::string& value) {
+  std::optional<ServerAddress> server = ParseSmtpAddress(value);
+  if (!server) {
+    throw HostError(
+        "--smtp takes smtps://USER@HOST[:PORT] (submission:// for STARTTLS on 587, smtp+plain:// "
+        "for a test server without TLS), with no password in it");
+  }
+  return std::move(*server);
+}
+std::string PasswordCommandOption(const std::string& value) {
+  if (value.empty() || value.find_first_of("\r\n") != std::string::npos) {
+    throw HostError("--password-command takes one line: the command that prints the password");
+  }
+  return value;
+}
+fs::path CaFileOption(const std::string& value) {
+  std::error_code error;
+  const fs::path file = fs::absolute(value, error);
+  if (error || !fs::is_regular_file(file, error)) throw HostError("No CA file " + value);
+  return file;
+}
+
+// The settings' copies of an IMAP folder's turns: DIR/imap/, made when missing.
+void UseImapFolder(HostSettings& settings, const fs::path& root, ServerAddress server) {
+  settings.imap = std::move(server);
+  settings.inbox = root / kImapCopiesName;
+  if (!Maildir(settings.inbox).Exists()) Maildir(settings.inbox).Create();
+}
+
 void ApplyConfigEdit(Installation& installation, const std::string& option,
                      const std::string& value) {
   const fs::path config = installation.configFile();
   HostSettings settings = installation.settings();
-  if (option == "--user") {
+  if (option == "--imap") {
+    UseImapFolder(settings, installation.root(), ImapOption(value));
+    installation.SetSettings(settings);
+  } else if (option == "--smtp") {
+    settings.smtp = SmtpOption(value);
+    settings.transport = Transport::kSmtp;
+    installation.SetSettings(settings);
+  } else if (option == "--password-command") {
+    settings.password = PasswordSource{PasswordCommandOption(value), false};
+    installation.SetSettings(settings);
+  } else if (option == "--password-secret-service") {
+    settings.password = PasswordSource{"", true};
+    installation.SetSettings(settings);
+  } else if (option == "--ca-file") {
+    settings.caFile = CaFileOption(value);
+    installation.SetSettings(settings);
+  } else if (option == "--user") {
     const std::string name = PlayerNameFromUser(value, option);
     // The other players find the new name's address in the network folder too.
     if (settings.transport == Transport::kNetwork) {
@@ -203,11 +260,53 @@ void ApplyConfigEdit(Installation& installation, const std::string& option,
     settings.transport = Transport::kSendmail;
     installation.SetSettings(settings);
   } else if (option == "--inbox") {
+    settings.imap.reset();
     settings.inbox = fs::absolute(value);
     // A Maildir that is there (one an MTA delivers to) is taken as it is.
     if (!Maildir(settings.inbox).Exists()) Maildir(settings.inbox).Create();
     installation.SetSettings(settings);
   }
+}
+
+// A command line that gives the account a server gives it a password source too, unless the
+// settings have one: else the settings written would not be read again.
+void RequirePasswordSource(const HostSettings& settings, const ParsedArgs& parsed) {
+  const bool server = parsed.Has("--imap") || parsed.Has("--smtp");
+  const bool source = !settings.password.command.empty() || settings.password.secretService ||
+                      parsed.Has("--password-command") || parsed.Has("--password-secret-service");
+  if (server && !source) {
+    throw UsageError{"a mail account needs --password-command CMD or --password-secret-service"};
+  }
+  if (parsed.Has("--password-command") && parsed.Has("--password-secret-service")) {
+    throw UsageError{"--password-command and --password-secret-service exclude each other"};
+  }
+}
+
+// The network folder delivers into the inbox registered there, which an IMAP folder replaces:
+// its turns would never be read. So a folder goes with the smtp or sendmail transport.
+void RequireTransportForImap(Transport transport, const ParsedArgs& parsed) {
+  if (!parsed.Has("--imap")) return;
+  for (const auto& [option, value] : parsed.options) {
+    if (option == "--network") transport = Transport::kNetwork;
+    if (option == "--sendmail") transport = Transport::kSendmail;
+    if (option == "--smtp") transport = Transport::kSmtp;
+  }
+  if (transport == Transport::kNetwork) {
+    throw UsageError{
+        "--imap goes with --smtp or --sendmail: the network folder delivers to another inbox"};
+  }
+}
+
+std::string TransportLine(const HostSettings& settings) {
+  switch (settings.transport) {
+    case Transport::kSendmail:
+      return "by sendmail";
+    case Transport::kSmtp:
+      return "by SMTP " + settings.smtp->text;
+    case Transport::kNetwork:
+      break;
+  }
+  return "network folder " + settings.network.string();
 }
 
 void PrintNotices(const std::vector<std::string>& notices) {
@@ -241,8 +340,11 @@ void FinishEarlierDeliveries(const Installation& installation) {
 }  // namespace
 
 int InitCommand(const std::vector<std::string>& args) {
-  const ParsedArgs parsed = ParseArgs(
-      args, {"--user", "--email", "--network", "--inbox", "--game", "--data"}, {"--sendmail"});
+  const ParsedArgs parsed =
+      ParseArgs(args,
+                {"--user", "--email", "--network", "--inbox", "--game", "--data", "--imap",
+                 "--smtp", "--password-command", "--ca-file"},
+                {"--sendmail", "--password-secret-service"});
   InitOptions options;
   options.dir = OneDirectory(parsed, "init");
   const std::optional<std::string> user = parsed.Last("--user");
@@ -254,6 +356,20 @@ int InitCommand(const std::vector<std::string>& args) {
   options.sendmail = parsed.Has("--sendmail");
   if (options.sendmail && options.network)
     throw UsageError{"--network and --sendmail exclude each other"};
+  if (parsed.Has("--smtp") && (options.sendmail || options.network)) {
+    throw UsageError{"--smtp excludes --network and --sendmail"};
+  }
+  if (parsed.Has("--imap") && options.inbox)
+    throw UsageError{"--imap and --inbox exclude each other"};
+  RequirePasswordSource(HostSettings{}, parsed);
+  RequireTransportForImap(options.sendmail ? Transport::kSendmail : Transport::kNetwork, parsed);
+  if (const auto imap = parsed.Last("--imap")) options.imap = ImapOption(*imap);
+  if (const auto smtp = parsed.Last("--smtp")) options.smtp = SmtpOption(*smtp);
+  if (const auto command = parsed.Last("--password-command")) {
+    options.password.command = PasswordCommandOption(*command);
+  }
+  options.password.secretService = parsed.Has("--password-secret-service");
+  if (const auto ca = parsed.Last("--ca-file")) options.caFile = CaFileOption(*ca);
   if (const auto data = parsed.Last("--data")) {
     options.data = *data;
   } else {
@@ -267,22 +383,30 @@ int InitCommand(const std::vector<std::string>& args) {
 }
 
 int ConfigCommand(const std::vector<std::string>& args) {
-  const ParsedArgs parsed =
-      ParseArgs(args,
-                {"--user", "--music", "--face-directory", "--add-face", "--delete-face",
-                 "--add-mail-system", "--delete-mail-system", "--add-player", "--delete-player",
-                 "--address", "--forget-address", "--email", "--network", "--inbox"},
-                {"--sendmail"});
+  const ParsedArgs parsed = ParseArgs(
+      args,
+      {"--user", "--music", "--face-directory", "--add-face", "--delete-face", "--add-mail-system",
+       "--delete-mail-system", "--add-player", "--delete-player", "--address", "--forget-address",
+       "--email", "--network", "--inbox", "--imap", "--smtp", "--password-command", "--ca-file"},
+      {"--sendmail", "--password-secret-service"});
   Installation installation = Installation::Open(OneDirectory(parsed, "config"));
   const FileLock lock(installation.lockFile());
+  RequirePasswordSource(installation.settings(), parsed);
+  RequireTransportForImap(installation.settings().transport, parsed);
   for (const auto& [option, value] : parsed.options) ApplyConfigEdit(installation, option, value);
   std::cout << DescribeConfigRecords(ReadConfigRecords(installation.configFile()));
   const HostSettings& settings = installation.settings();
-  std::cout << "address " << settings.address << ", "
-            << (settings.transport == Transport::kSendmail
-                    ? "by sendmail"
-                    : "network folder " + settings.network.string())
-            << ", inbox " << settings.inbox.string() << "\n";
+  std::cout << "address " << settings.address << ", " << TransportLine(settings) << ", inbox "
+            << InboxName(settings) << "\n";
+  if (UsesMailAccount(settings)) {
+    std::cout << "password "
+              << (settings.password.secretService
+                      ? "from the secret service"
+                      : "printed by the command " + settings.password.command)
+              << (settings.caFile.empty() ? ", the system's CA certificates"
+                                          : ", CA certificates " + settings.caFile.string())
+              << "\n";
+  }
   for (const auto& [name, address] : settings.players) {
     std::cout << "player address  " << name << " = " << address << "\n";
   }
@@ -305,14 +429,23 @@ int NewCommand(const std::vector<std::string>& args) {
 }
 
 int RunCommand(const std::vector<std::string>& args) {
-  const ParsedArgs parsed = ParseArgs(args, {"--keys", "--clock", "--game"}, {});
+  const ParsedArgs parsed = ParseArgs(args, {"--keys", "--clock", "--game", "--turn"}, {});
   Installation installation = Installation::Open(OneDirectory(parsed, "run"));
   const FileLock lock(installation.lockFile());
   GameRunOptions options = RunOptions(parsed);
   options.lockFd = lock.fd();
   FinishEarlierDeliveries(installation);
+  std::optional<GameIdentity> only_game;
+  if (const auto name = parsed.Last("--turn")) {
+    const std::vector<GameIdentity> known =
+        KnownGames(installation, ScanInbox(installation, Booking::kLookOnly));
+    const FoundGame found =
+        FindGameNamed(*name, known, installation.root().string() + " or its inbox");
+    if (found.game == nullptr) throw HostError(found.error);
+    only_game = *found.game;
+  }
   std::vector<std::string> notices;
-  const TurnResult result = TakeWaitingTurn(installation, options, notices);
+  const TurnResult result = TakeWaitingTurn(installation, options, notices, only_game);
   PrintNotices(notices);
   for (const std::string& line : result.learned) std::cout << line << "\n";
   const bool done = result.outcome == TurnOutcome::kSent || result.outcome == TurnOutcome::kShown;
@@ -386,6 +519,22 @@ int PlayCommand(const std::vector<std::string>& args) {
     options.waitSeconds = std::stoi(*wait);
   }
   return PlayWholeGame(options, std::cout);
+}
+
+int WatchCommand(const std::vector<std::string>& args) {
+  const ParsedArgs parsed = ParseArgs(args, {"--keys", "--clock", "--game"}, {"--run"});
+  WatchOptions options;
+  options.dir = OneDirectory(parsed, "watch");
+  options.runAtOnce = parsed.Has("--run");
+  std::error_code error;
+  options.host = fs::read_symlink("/proc/self/exe", error);
+  if (error) throw HostError("Cannot find this program (/proc/self/exe): " + error.message());
+  // Found now, so that a game that cannot be found ends watch before it begins.
+  options.passOn = {"--game", RunOptions(parsed).game.string()};
+  if (const auto clock = parsed.Last("--clock"))
+    options.passOn.insert(options.passOn.end(), {"--clock", *clock});
+  if (const auto keys = parsed.Last("--keys")) options.keys = fs::absolute(*keys);
+  return WatchForTurns(options);
 }
 
 }  // namespace drex_host

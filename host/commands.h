@@ -23,6 +23,7 @@ int SendCommand(const std::vector<std::string>& args);
 int ResendCommand(const std::vector<std::string>& args);
 int StatusCommand(const std::vector<std::string>& args);
 int PlayCommand(const std::vector<std::string>& args);
+int WatchCommand(const std::vector<std::string>& args);
 
 // A command line that cannot be carried out: main prints it with a pointer to --help.
 struct UsageError {

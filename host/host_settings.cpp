@@ -112,6 +112,33 @@ void MakeGroupInbox(const fs::path& inbox, gid_t group) {
   }
 }
 
+const char* TransportName(Transport transport) {
+  switch (transport) {
+    case Transport::kSendmail:
+      return "sendmail";
+    case Transport::kSmtp:
+      return "smtp";
+    case Transport::kNetwork:
+      break;
+  }
+  return "network";
+}
+
+constexpr const char* kImapForm =
+    "not an IMAP folder's address: imaps://USER@HOST[:PORT][/FOLDER], imap://... for STARTTLS, "
+    "imap+plain://... for a test server without TLS; no password in it";
+constexpr const char* kSmtpForm =
+    "not an SMTP server's address: smtps://USER@HOST[:PORT], submission://... for STARTTLS, "
+    "smtp+plain://... for a test server without TLS; no password in it";
+constexpr const char* kImapWithoutInbox =
+    "an imap setting and an inbox setting exclude each other (the turns of the IMAP folder are "
+    "kept in the installation's own imap/)";
+constexpr const char* kPasswordForm =
+    "the password setting can only be \"secret-service\": a password is never kept in this file "
+    "(password-command names a command that prints it)";
+constexpr const char* kOnePasswordSource =
+    "password-command and password = secret-service exclude each other";
+
 }  // namespace
 
 HostSettings ReadHostSettings(const fs::path& file) {
@@ -142,32 +169,81 @@ HostSettings ReadHostSettings(const fs::path& file) {
         settings.transport = Transport::kNetwork;
       } else if (value == "sendmail") {
         settings.transport = Transport::kSendmail;
+      } else if (value == "smtp") {
+        settings.transport = Transport::kSmtp;
       } else {
-        throw fault("the transport is \"network\" or \"sendmail\", not \"" + value + "\"");
+        throw fault("the transport is \"network\", \"sendmail\" or \"smtp\", not \"" + value +
+                    "\"");
       }
     } else if (key == "network") {
       settings.network = value;
     } else if (key == "inbox") {
+      if (settings.imap) throw fault(kImapWithoutInbox);
       settings.inbox = value;
+    } else if (key == "imap") {
+      // The value is not repeated: a password typed into the address would be shown.
+      settings.imap = ParseImapAddress(value);
+      if (!settings.imap) throw fault(kImapForm);
+      if (!settings.inbox.empty()) throw fault(kImapWithoutInbox);
+      settings.inbox = file.parent_path() / kImapCopiesName;
+    } else if (key == "smtp") {
+      settings.smtp = ParseSmtpAddress(value);
+      if (!settings.smtp) throw fault(kSmtpForm);
+    } else if (key == "password-command") {
+      if (settings.password.secretService) throw fault(kOnePasswordSource);
+      settings.password.command = value;
+    } else if (key == "password") {
+      // Whatever else stands here is not repeated either: it may be a password.
+      if (value != "secret-service") throw fault(kPasswordForm);
+      if (!settings.password.command.empty()) throw fault(kOnePasswordSource);
+      settings.password.secretService = true;
+    } else if (key == "ca-file") {
+      settings.caFile = value;
     } else {
       throw fault("unknown setting \"" + key + "\"");
     }
   }
   if (settings.address.empty()) throw HostError(file.string() + ": no address setting");
-  if (settings.inbox.empty()) throw HostError(file.string() + ": no inbox setting");
+  if (settings.inbox.empty()) throw HostError(file.string() + ": no inbox or imap setting");
   if (settings.transport == Transport::kNetwork && settings.network.empty()) {
     throw HostError(file.string() + ": the network transport needs a network setting");
   }
+  if (settings.transport == Transport::kSmtp && !settings.smtp) {
+    throw HostError(file.string() + ": the smtp transport needs an smtp setting");
+  }
+  if (UsesMailAccount(settings) && settings.password.command.empty() &&
+      !settings.password.secretService) {
+    throw HostError(file.string() +
+                    ": a mail account needs a password-command or password = secret-service");
+  }
   return settings;
+}
+
+bool UsesMailAccount(const HostSettings& settings) {
+  return settings.imap || settings.transport == Transport::kSmtp;
+}
+
+std::string InboxName(const HostSettings& settings) {
+  return settings.imap ? settings.imap->text : settings.inbox.string();
 }
 
 void WriteHostSettings(const fs::path& file, const HostSettings& settings) {
   std::string text = "# drex-host settings of this installation (drex-host config changes them)\n";
   text += "address = " + settings.address + "\n";
-  text += std::string("transport = ") +
-          (settings.transport == Transport::kSendmail ? "sendmail" : "network") + "\n";
+  text += std::string("transport = ") + TransportName(settings.transport) + "\n";
   if (!settings.network.empty()) text += "network = " + settings.network.string() + "\n";
-  text += "inbox = " + settings.inbox.string() + "\n";
+  if (settings.imap) {
+    text += "imap = " + settings.imap->text + "\n";
+  } else {
+    text += "inbox = " + settings.inbox.string() + "\n";
+  }
+  if (settings.smtp) text += "smtp = " + settings.smtp->text + "\n";
+  if (!settings.password.command.empty()) {
+    text += "password-command = " + settings.password.command + "\n";
+  } else if (settings.password.secretService) {
+    text += "password = secret-service\n";
+  }
+  if (!settings.caFile.empty()) text += "ca-file = " + settings.caFile.string() + "\n";
   for (const auto& [name, address] : settings.players) {
     text += "player " + name + " = " + address + "\n";
   }

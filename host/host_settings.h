@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/mail_account.h"
 #include "platform/posix_file.h"
 
 // The host's own settings of an installation, in drex-host.conf beside its drive (not the
@@ -16,25 +17,48 @@
 //   network = /srv/dropline-net      the shared network folder (transport network)
 //   inbox = /home/ann/drex/Maildir   the Maildir where turns arrive
 //   player BOB = bob@example.org     a player's address; the name runs up to the last "="
+//
+// A mail account of the player's provider instead of this machine's mail:
+//
+//   imap = imaps://ann@mail.example.org/Dropline   the IMAP folder turns arrive in (no inbox)
+//   smtp = submission://ann@mail.example.org       where turns leave (transport smtp)
+//   transport = smtp
+//   password-command = pass show mail/ann          the account's password, or instead
+//   password = secret-service                      the desktop's secret service
+//   ca-file = /etc/ssl/test-ca.pem                 the CA the servers' certificates come from
 namespace drex_host {
 
 inline constexpr std::string_view kSettingsFileName = "drex-host.conf";
+// With an IMAP folder the host keeps a copy of each turn it fetched in this Maildir of its own
+// in the installation, which is the inbox the scan reads.
+inline constexpr std::string_view kImapCopiesName = "imap";
 
-enum class Transport { kNetwork, kSendmail };
+enum class Transport { kNetwork, kSendmail, kSmtp };
 
 struct HostSettings {
   std::string address;
   Transport transport = Transport::kNetwork;
   std::filesystem::path network;
-  std::filesystem::path inbox;
+  std::filesystem::path inbox;  // with `imap`: the installation's copies of the folder's turns
   std::map<std::string, std::string> players;  // player name -> address
+  std::optional<ServerAddress> imap;
+  std::optional<ServerAddress> smtp;
+  PasswordSource password;
+  std::filesystem::path caFile;
 };
 
 // Reads the settings file; a line that is not a setting, an unknown setting, an address that
-// IsValidAddress refuses or a missing address or inbox is a HostError naming the file and line.
+// IsValidAddress refuses, a server address ParseImapAddress or ParseSmtpAddress refuses, or a
+// missing address, inbox or password source is a HostError naming the file and line. With an
+// imap setting the inbox is kImapCopiesName beside the file.
 HostSettings ReadHostSettings(const std::filesystem::path& file);
 // Writes the whole file anew, atomically.
 void WriteHostSettings(const std::filesystem::path& file, const HostSettings& settings);
+
+// Whether the settings use a server of the account, so that a password source is needed.
+bool UsesMailAccount(const HostSettings& settings);
+// The inbox as messages name it: the IMAP folder's address, else the Maildir.
+std::string InboxName(const HostSettings& settings);
 
 // The shared network folder: for each address an entry, the inbox (a Maildir) of the
 // installation that has that address or a link to it, and the file "players" with a line

@@ -16,6 +16,7 @@
 #include "host/history.h"
 #include "host/host_error.h"
 #include "host/host_files.h"
+#include "host/imap_inbox.h"
 #include "host/inbox_books.h"
 #include "host/referee.h"
 #include "host/returned_turns.h"
@@ -161,12 +162,16 @@ std::string RequiredLocalUser(const Installation& installation) {
 
 InboxScan ScanInbox(const Installation& installation, Booking booking) {
   const std::string local = RequiredLocalUser(installation);
+  // The copies of an IMAP folder's turns are brought up to date with the server first.
+  std::vector<std::string> keyword_notices;
+  if (installation.settings().imap) keyword_notices = RefreshImapCopies(installation);
   const Maildir inbox(installation.settings().inbox);
   if (!inbox.Exists()) throw HostError("The inbox is not a Maildir: " + ShownPath(inbox.root()));
   const History history(installation.history());
   const Books books(installation.books());
   InboxBooks seen(installation.books() / "inbox", local);
   InboxScan scan;
+  scan.notices = std::move(keyword_notices);
 
   // What the books know costs nothing more: no look at the file, no open.
   std::vector<Fresh> unknown;

@@ -19,6 +19,8 @@ class InboxWatch {
   void Drain();
   // Waits until something arrives in one of the Maildirs or the time is up; false when it is.
   bool Wait(std::chrono::milliseconds timeout);
+  // Readable when something has arrived: for a program's own poll or main loop.
+  int fd() const { return fd_.get(); }
 
  private:
   platform::UniqueFd fd_;

@@ -216,8 +216,14 @@ Installation InitInstallation(const InitOptions& options) {
   HostSettings settings;
   settings.address = address;
   std::optional<NetworkFolder> network;
+  settings.imap = options.imap;
+  settings.smtp = options.smtp;
+  settings.password = options.password;
+  settings.caFile = options.caFile;
   if (options.sendmail) {
     settings.transport = Transport::kSendmail;
+  } else if (options.smtp) {
+    settings.transport = Transport::kSmtp;
   } else {
     settings.transport = Transport::kNetwork;
     const fs::path folder = options.network ? *options.network : DefaultNetworkFolder();
@@ -227,7 +233,9 @@ Installation InitInstallation(const InitOptions& options) {
   }
   // In a folder several users share, the inbox is the user's entry there, which registering
   // makes; else the installation's own Maildir.
-  if (options.inbox) {
+  if (options.imap) {
+    settings.inbox = root / kImapCopiesName;
+  } else if (options.inbox) {
     settings.inbox = fs::absolute(*options.inbox, error).lexically_normal();
     if (error) ThrowFileError("Cannot find", *options.inbox, error.value());
   } else if (network && network->SharedWithGroup()) {

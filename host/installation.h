@@ -13,6 +13,7 @@
 //                          the exchange files, PICTURES\ with the board and bubble pictures,
 //                          FACES\ with the faces
 //   DIR/Maildir/           the inbox, unless init or the settings name another
+//   DIR/imap/              with an IMAP folder: the copies of its turns, the inbox the scan reads
 //   DIR/outbox/            turns collected and not yet all delivered
 //   DIR/history/<game>/    every turn sent and received, per game identifier
 //   DIR/books/             what the host did with each turn, by Message-ID (books.h)
@@ -63,6 +64,12 @@ struct InitOptions {
   std::optional<std::filesystem::path> inbox;    // default: DIR/Maildir
   bool sendmail = false;
   std::filesystem::path data;  // where the pictures, faces and glyph set come from
+  // A mail account: turns from the IMAP folder (instead of `inbox`), out through the SMTP
+  // server (instead of the network folder or sendmail).
+  std::optional<ServerAddress> imap;
+  std::optional<ServerAddress> smtp;
+  PasswordSource password;
+  std::filesystem::path caFile;
 };
 
 // Makes an installation: the drive with its pictures, faces and glyph set copied from

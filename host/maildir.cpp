@@ -274,6 +274,25 @@ std::optional<Maildir::Message> Maildir::AddFlag(const Message& message, char fl
   return moved;
 }
 
+bool Maildir::MoveOut(const Message& message, const fs::path& directory) const {
+  MakeDirectories(directory, kPrivateDirectory);
+  const std::string name = message.path.filename().string();
+  fs::path target = directory / name;
+  int code = 0;
+  bool moved = RenameWithoutReplacing(message.path, target, code);
+  if (!moved && code == EEXIST) {
+    target = directory / (name + "." + NewUniqueName());
+    moved = RenameWithoutReplacing(message.path, target, code);
+  }
+  if (!moved) {
+    if (code == ENOENT) return false;
+    ThrowFileError("cannot move the message", message.path, code);
+  }
+  SyncDirectory(directory);
+  SyncDirectory(message.path.parent_path());
+  return true;
+}
+
 std::string NewUniqueName() {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);

@@ -68,6 +68,10 @@ class Maildir {
   // it to cur/ as a mail client does; never replaces a file. The message with its new path and
   // flags, or nothing when it is no longer where it was or its new name is taken (left alone).
   std::optional<Message> AddFlag(const Message& message, char flag) const;
+  // Moves the message out of the Maildir into `directory` (made when missing) under its name, or
+  // that name and a fresh unique name when it is taken there: nothing is replaced. False when
+  // the message is no longer where it was.
+  bool MoveOut(const Message& message, const std::filesystem::path& directory) const;
 
  private:
   std::filesystem::path root_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <random>
 #include <sstream>
@@ -20,6 +21,8 @@
 #include "host/history.h"
 #include "host/host_error.h"
 #include "host/host_files.h"
+#include "host/imap_inbox.h"
+#include "host/mail_access.h"
 #include "platform/posix_file.h"
 #include "platform/shown_text.h"
 
@@ -196,6 +199,23 @@ std::string FinishAnswered(const Installation& installation, const fs::path& bat
     History(installation.history()).Record(Direction::kReceived, *parsed.turn, received);
     Books(installation.books()).Write(BookEntryOf(*parsed.turn, BookState::kAnswered));
   }
+  // The copy of an IMAP folder's turn: the folder's books keep the keyword due until the
+  // server takes it, so the batch need not.
+  if (installation.settings().imap) {
+    const std::string first_line = answers->substr(0, newline);
+    const std::optional<std::string> place =
+        first_line.rfind(kAnswersFileLine, 0) == 0
+            ? BytesOfHex(std::string_view(first_line).substr(std::strlen(kAnswersFileLine)))
+            : std::nullopt;
+    std::string notice;
+    if (place) {
+      const std::string name = fs::path(*place).filename().string();
+      notice = MarkPlayed(installation, name.substr(0, name.find(':')));
+    }
+    std::error_code error;
+    fs::remove(batch / kAnswersFile, error);
+    return notice;
+  }
   // The books have it: a flag that cannot be set changes nothing for the host's turns.
   if (message) {
     try {
@@ -269,6 +289,10 @@ std::string DeliverTurn(const Installation& installation, const fs::path& file) 
   const std::string unique = file.stem().string();
   if (settings.transport == Transport::kSendmail) {
     SendWithSendmail(bytes, turn.from);
+  } else if (settings.transport == Transport::kSmtp) {
+    // The envelope sender is the player's own address, so a bounce comes back to him.
+    SubmitMessage(*settings.smtp, AccountPassword(settings, *settings.smtp), AccountTls(settings),
+                  turn.from, *address, bytes);
   } else {
     DeliverToNetworkFolder(settings.network, *address, unique, bytes);
   }

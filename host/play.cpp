@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kKeyScriptLimitBytes = 16 * 1024 * 1024;
+// How often the IMAP folders are asked again while a turn is in the mail.
+constexpr std::chrono::seconds kAskAgain{5};
 
 // One installation of the game and what it still has to play.
 struct Seat {
@@ -86,7 +88,12 @@ int PlayWholeGame(const PlayOptions& options, std::ostream& out) {
   for (Seat& seat : seats) FlushOutbox(seat.installation);
   // Mail through an MTA arrives a moment after it was sent; the network folder's at once.
   const bool in_transit = std::any_of(seats.begin(), seats.end(), [](const Seat& seat) {
-    return seat.installation.settings().transport == Transport::kSendmail;
+    return seat.installation.settings().transport != Transport::kNetwork;
+  });
+  // The copies of an IMAP folder change only when a scan asks the server: no watch sees a turn
+  // arrive there, so the inboxes are scanned again every few seconds.
+  const bool asked = std::any_of(seats.begin(), seats.end(), [](const Seat& seat) {
+    return seat.installation.settings().imap.has_value();
   });
   std::vector<fs::path> inboxes;
   for (const Seat& seat : seats) inboxes.push_back(seat.installation.settings().inbox);
@@ -108,6 +115,7 @@ int PlayWholeGame(const PlayOptions& options, std::ostream& out) {
   if (started.sentKind == TurnKind::kResult) result_from = 0;
   std::set<std::size_t> result_seen;
   int runs = 1;
+  std::optional<std::chrono::steady_clock::time_point> waiting_since;
 
   while (true) {
     watch.Drain();
@@ -137,16 +145,30 @@ int PlayWholeGame(const PlayOptions& options, std::ostream& out) {
       if (result.shownKind == TurnKind::kResult) result_seen.insert(i);
       progressed = true;
     }
-    if (progressed) continue;
+    if (progressed) {
+      waiting_since.reset();
+      continue;
+    }
     const bool everyone_saw = result_from && result_seen.size() + 1 >= seats.size() &&
                               result_seen.count(*result_from) == 0;
     if (everyone_saw || !in_transit) break;
-    out << "waiting up to " << options.waitSeconds << " s for a turn of the game " << name
-        << " to arrive" << std::endl;
-    if (!watch.Wait(std::chrono::seconds(options.waitSeconds))) {
-      out << "No turn of the game " << name << " arrived in " << options.waitSeconds << " s\n";
-      break;
+    const auto now = std::chrono::steady_clock::now();
+    if (!waiting_since) {
+      out << "waiting up to " << options.waitSeconds << " s for a turn of the game " << name
+          << " to arrive" << std::endl;
+      waiting_since = now;
     }
+    if (asked) {
+      if (now - *waiting_since < std::chrono::seconds(options.waitSeconds)) {
+        watch.Wait(kAskAgain);
+        continue;
+      }
+    } else if (watch.Wait(std::chrono::seconds(options.waitSeconds))) {
+      waiting_since.reset();
+      continue;
+    }
+    out << "No turn of the game " << name << " arrived in " << options.waitSeconds << " s\n";
+    break;
   }
   if (!result_from) {
     out << "No turn waits anywhere, and the game " << name << " has no result\n";

@@ -1,10 +1,12 @@
 #include "host/status.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "host/game_text.h"
 #include "host/history.h"
+#include "host/imap_inbox.h"
 #include "host/outbox.h"
 #include "host/returned_turns.h"
 #include "host/turns.h"
@@ -22,6 +24,29 @@ std::string WhatItAsks(TurnKind kind) {
   return "the result";
 }
 
+// Each game by its name among every game here, those only waiting in the inbox too.
+std::vector<GameIdentity> KnownGames(const std::vector<GameHistory>& games, const InboxScan& scan) {
+  std::vector<GameIdentity> known;
+  for (const GameHistory& game : games) known.push_back(game.game);
+  for (const WaitingTurn& turn : scan.waiting) known.push_back(GameIdentityOf(turn.turn));
+  for (const EarlyTurn& turn : scan.early) known.push_back(GameIdentityOf(turn.turn));
+  // Each once, so that a name finds one game (FindGameNamed).
+  std::vector<GameIdentity> each;
+  for (GameIdentity& game : known) {
+    if (std::find(each.begin(), each.end(), game) == each.end()) each.push_back(std::move(game));
+  }
+  return each;
+}
+
+// Where a message of the inbox lies, as the report names it: a copy of an IMAP folder's turn by
+// its UID there, any other by its file name (chosen by whoever delivered it, so escaped).
+std::string PlaceOf(const HostSettings& settings, const Maildir::Message& message) {
+  if (const std::optional<ImapMessageId> id = CopyId(message.unique); id && settings.imap) {
+    return "UID " + std::to_string(id->uid);
+  }
+  return platform::ShownInMessage(message.path.filename().string());
+}
+
 }  // namespace
 
 std::string ResultSentence(const std::string& last_mover, int move, int piece_count) {
@@ -32,19 +57,19 @@ std::string ResultSentence(const std::string& last_mover, int move, int piece_co
   return "game over at move " + std::to_string(move) + ": " + last_mover + " won";
 }
 
+std::vector<GameIdentity> KnownGames(const Installation& installation, const InboxScan& scan) {
+  return KnownGames(History(installation.history()).Games(), scan);
+}
+
 std::string DescribeStatus(const Installation& installation) {
   const std::string local = installation.LocalUser();
   std::string text = "installation of " + (local.empty() ? "(no local user)" : local) + " <" +
                      installation.settings().address + ">, inbox " +
-                     installation.settings().inbox.string() + "\n";
+                     InboxName(installation.settings()) + "\n";
 
   const std::vector<GameHistory> games = History(installation.history()).Games();
   const InboxScan scan = ScanInbox(installation, Booking::kLookOnly);
-  // Each game by its name among every game here, those only waiting in the inbox too.
-  std::vector<GameIdentity> known;
-  for (const GameHistory& game : games) known.push_back(game.game);
-  for (const WaitingTurn& turn : scan.waiting) known.push_back(GameIdentityOf(turn.turn));
-  for (const EarlyTurn& turn : scan.early) known.push_back(GameIdentityOf(turn.turn));
+  const std::vector<GameIdentity> known = KnownGames(games, scan);
 
   if (games.empty()) text += "no games yet\n";
   for (const auto& [game, entries] : games) {
@@ -74,10 +99,10 @@ std::string DescribeStatus(const Installation& installation) {
   if (scan.waiting.empty()) text += "no turn waits in the inbox\n";
   const HostSettings& settings = installation.settings();
   for (const WaitingTurn& turn : scan.waiting) {
-    text += "waiting: " + platform::ShownInMessage(turn.message.path.filename().string()) +
-            ": game " + GameName(GameIdentityOf(turn.turn), known) + " move " +
-            std::to_string(turn.turn.move) + " from " + platform::ShownInMessage(turn.turn.player) +
-            " (" + WhatItAsks(turn.turn.kind) +
+    text += "waiting: " + PlaceOf(installation.settings(), turn.message) + ": game " +
+            GameName(GameIdentityOf(turn.turn), known) + " move " + std::to_string(turn.turn.move) +
+            " from " + platform::ShownInMessage(turn.turn.player) + " (" +
+            WhatItAsks(turn.turn.kind) +
             (turn.left == 0 ? "" : "; left waiting: " + platform::EscapedBytes(turn.leftReason)) +
             ")\n";
     for (const RosterEntry& entry : turn.turn.roster) {
@@ -88,15 +113,15 @@ std::string DescribeStatus(const Installation& installation) {
     }
   }
   for (const EarlyTurn& turn : scan.early) {
-    text += "early: " + platform::ShownInMessage(turn.message.path.filename().string()) +
-            ": game " + GameName(GameIdentityOf(turn.turn), known) + " move " +
-            std::to_string(turn.turn.move) + " from " + platform::ShownInMessage(turn.turn.player) +
-            " (" + WhatItAsks(turn.turn.kind) + "; it comes after move " +
-            std::to_string(turn.awaited) + ", not taken here yet)\n";
+    text += "early: " + PlaceOf(installation.settings(), turn.message) + ": game " +
+            GameName(GameIdentityOf(turn.turn), known) + " move " + std::to_string(turn.turn.move) +
+            " from " + platform::ShownInMessage(turn.turn.player) + " (" +
+            WhatItAsks(turn.turn.kind) + "; it comes after move " + std::to_string(turn.awaited) +
+            ", not taken here yet)\n";
   }
   for (const RefusedMessage& refused : scan.refused) {
-    text += "refused: " + platform::ShownInMessage(refused.message.path.filename().string()) +
-            ": " + platform::EscapedBytes(refused.reason) + "\n";
+    text += "refused: " + PlaceOf(installation.settings(), refused.message) + ": " +
+            platform::EscapedBytes(refused.reason) + "\n";
   }
   for (const NotMail& odd : scan.notMail) {
     text += "not mail: " + platform::EscapedBytes(odd.place) + " (" + odd.what + ")\n";
@@ -129,6 +154,8 @@ std::string DescribeStatus(const Installation& installation) {
             " no turn (mail of the inbox's own, left as it is)\n";
   }
   for (const std::string& line : DescribeOutbox(installation)) text += line + "\n";
+  // What the IMAP folder's server could not do or give (a keyword, a message too large).
+  for (const std::string& notice : scan.notices) text += "note: " + notice + "\n";
   return text;
 }
 

@@ -13,6 +13,7 @@
 #include "host/history.h"
 #include "host/host_error.h"
 #include "host/host_files.h"
+#include "host/imap_inbox.h"
 #include "host/outbox.h"
 #include "host/status.h"
 #include "platform/shown_text.h"
@@ -60,6 +61,13 @@ void BookLeftWaiting(const Installation& installation, int back_of_queue, const 
 // it already, so a flag that cannot be set changes nothing for the host: it is only named.
 void FlagSeen(const Installation& installation, const Maildir::Message& message,
               std::vector<std::string>& notices) {
+  // A copy of an IMAP folder's turn: the server's message gets the host's keyword.
+  if (installation.settings().imap) {
+    if (std::string notice = MarkPlayed(installation, message.unique); !notice.empty()) {
+      notices.push_back(std::move(notice));
+    }
+    return;
+  }
   try {
     Maildir(installation.settings().inbox).AddFlag(message, 'S');
   } catch (const HostError& failure) {
@@ -164,7 +172,7 @@ TurnResult TakeWaitingTurn(Installation& installation, const GameRunOptions& opt
   }
   TurnResult result;
   if (waiting.empty()) {
-    result.summary = "No turn waits in " + installation.settings().inbox.string();
+    result.summary = "No turn waits in " + InboxName(installation.settings());
     if (!scan.early.empty()) {
       result.summary += " (" + std::to_string(scan.early.size()) +
                         (scan.early.size() == 1 ? " turn waits" : " turns wait") +

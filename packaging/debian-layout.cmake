@@ -1,6 +1,7 @@
 # Run by CPack on the staged files before it makes the Debian package: Debian keeps the games
 # themselves in /usr/games (their data stays in /usr/share/dropline/data, which the game finds
-# from its own place, one directory below /usr as in bin/), and the launcher entry says so. The
+# from its own place, one directory below /usr as in bin/), and the launcher entry and the
+# user unit of drex-host watch say so (the unit in /usr/lib/systemd/user, as Debian keeps them). The
 # games are stripped as Debian strips a program (dh_strip), their .comment and .note sections
 # (the compiler's version) taken out too, and lintian reads the package's overrides from
 # /usr/share/lintian/overrides/dropline. packaging/CMakeLists.txt passes CPACK_DROPLINE_STRIP and
@@ -23,6 +24,19 @@ if(at EQUAL -1)
 endif()
 string(REPLACE "\nExec=/usr/bin/dropline\n" "\nExec=/usr/games/dropline\n" entry "${entry}")
 file(WRITE ${launcher} "${entry}")
+
+# The user unit starts the host from there too, and lies where Debian keeps user units.
+set(unit_name drex-host-watch@.service)
+file(READ ${staged}/share/systemd/user/${unit_name} unit)
+string(FIND "${unit}" "\nExecStart=/usr/bin/drex-host watch %f\n" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "debian-layout: ${unit_name} does not start /usr/bin/drex-host")
+endif()
+string(REPLACE "\nExecStart=/usr/bin/drex-host watch %f\n" "\nExecStart=/usr/games/drex-host watch %f\n"
+       unit "${unit}")
+file(MAKE_DIRECTORY ${staged}/lib/systemd/user)
+file(WRITE ${staged}/lib/systemd/user/${unit_name} "${unit}")
+file(REMOVE_RECURSE ${staged}/share/systemd)
 
 execute_process(
   COMMAND ${CPACK_DROPLINE_STRIP} --remove-section=.comment --remove-section=.note

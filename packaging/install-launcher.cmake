@@ -1,9 +1,12 @@
 # Run by `cmake --install` (and so by CPack): installs the launcher entry with the installed
 # game's full path in Exec, so that the desktop's menu starts it from any prefix, ~/.local
-# included, without the bin directory on PATH. The entry's source says Exec=dropline; the
-# install rules set DROPLINE_LAUNCHER_SOURCE, DROPLINE_LAUNCHER_STAGED (where the written entry
-# is kept in the build directory), DROPLINE_INSTALL_BINDIR and DROPLINE_INSTALL_APPLICATIONS
-# (each relative to the prefix or absolute) before they include this script.
+# included, without the bin directory on PATH, and the systemd user unit of drex-host watch with
+# the installed host's full path in ExecStart. The entry's source says Exec=dropline, the unit's
+# ExecStart=drex-host watch %f; the install rules set DROPLINE_LAUNCHER_SOURCE,
+# DROPLINE_LAUNCHER_STAGED (where the written entry is kept in the build directory),
+# DROPLINE_UNIT_SOURCE, DROPLINE_UNIT_STAGED, DROPLINE_INSTALL_BINDIR,
+# DROPLINE_INSTALL_APPLICATIONS and DROPLINE_INSTALL_USER_UNITS (each relative to the prefix or
+# absolute) before they include this script.
 
 function(dropline_installed_dir dir out)
   if(IS_ABSOLUTE "${dir}")
@@ -34,6 +37,25 @@ function(dropline_exec_argument path out)
   set(${out} "${argument}" PARENT_SCOPE)
 endfunction()
 
+# The path as the program of a unit's ExecStart (systemd.service), % doubled (a specifier
+# otherwise); in double quotes when it holds a space. systemd runs no program whose name holds a
+# quote, a backslash or a "$" (it expands no variable there): such a path goes as an argument to
+# /usr/bin/env, quoted with " and \ escaped by a backslash and "$" doubled.
+function(dropline_unit_program path out)
+  if(path MATCHES "[\n\r]")
+    message(FATAL_ERROR "The user unit cannot name a program whose path holds a line end: ${path}")
+  endif()
+  string(REPLACE "%" "%%" program "${path}")
+  if(path MATCHES "[\"'$\\\\]")
+    string(REGEX REPLACE "([\"\\\\])" "\\\\\\1" program "${program}")
+    string(REPLACE "$" "$$" program "${program}")
+    set(program "/usr/bin/env \"${program}\"")
+  elseif(path MATCHES "[ \t]")
+    set(program "\"${program}\"")
+  endif()
+  set(${out} "${program}" PARENT_SCOPE)
+endfunction()
+
 dropline_installed_dir("${DROPLINE_INSTALL_BINDIR}" bindir)
 dropline_installed_dir("${DROPLINE_INSTALL_APPLICATIONS}" applications)
 dropline_exec_argument("${bindir}/dropline" exec)
@@ -46,3 +68,14 @@ endif()
 string(REPLACE "\nExec=dropline\n" "\nExec=${exec}\n" entry "${entry}")
 file(WRITE "${DROPLINE_LAUNCHER_STAGED}" "${entry}")
 file(INSTALL DESTINATION "${applications}" TYPE FILE FILES "${DROPLINE_LAUNCHER_STAGED}")
+
+dropline_installed_dir("${DROPLINE_INSTALL_USER_UNITS}" user_units)
+dropline_unit_program("${bindir}/drex-host" program)
+file(READ "${DROPLINE_UNIT_SOURCE}" unit)
+string(FIND "${unit}" "\nExecStart=drex-host watch %f\n" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "${DROPLINE_UNIT_SOURCE} has no line ExecStart=drex-host watch %f to complete")
+endif()
+string(REPLACE "\nExecStart=drex-host watch %f\n" "\nExecStart=${program} watch %f\n" unit "${unit}")
+file(WRITE "${DROPLINE_UNIT_STAGED}" "${unit}")
+file(INSTALL DESTINATION "${user_units}" TYPE FILE FILES "${DROPLINE_UNIT_STAGED}")

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "game_model.h"
+#include "game_of_three.h"
 #include "host_test_support.h"
 #include "mail_tools.h"
 #include "support/exim_mta.h"
@@ -37,6 +38,15 @@ namespace fs = std::filesystem;
 using game_model::MailGame;
 using game_model::Move;
 using game_model::Note;
+using host_test::Expected;
+using host_test::GameOfThree;
+using host_test::HeaderOf;
+using host_test::IsTurn;
+using host_test::Lower;
+using host_test::PrivateLines;
+using host_test::ResultSentence;
+using host_test::TurnsOfLastMove;
+using host_test::Unfolded;
 using test_support::CommandRun;
 using test_support::EximMta;
 using test_support::HostWorld;
@@ -46,46 +56,8 @@ using test_support::WriteWholeFile;
 constexpr const char* kDomain = "dropline.test";
 constexpr int kArrivalSeconds = 30;
 
-std::string Lower(const std::string& name) {
-  std::string lower;
-  for (const char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 std::string Address(const std::string& name) {
   return Lower(name) + "@" + kDomain;
-}
-
-// The header block of a message: up to the first empty line (exim writes lines ending in LF;
-// a CRLF message is read as well).
-std::string_view HeaderBlock(std::string_view bytes) {
-  const std::size_t lf = bytes.find("\n\n");
-  const std::size_t crlf = bytes.find("\r\n\r\n");
-  return bytes.substr(0, std::min(lf, crlf));
-}
-
-// The value of the message's first header of that name, the name in any case, without the line
-// end; "" when there is none.
-std::string HeaderOf(std::string_view bytes, const std::string& name) {
-  const std::string_view headers = HeaderBlock(bytes);
-  for (std::size_t start = 0; start < headers.size();) {
-    std::size_t end = headers.find('\n', start);
-    if (end == std::string_view::npos) end = headers.size();
-    std::string_view line = headers.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.size() > name.size() && line[name.size()] == ':' &&
-        Lower(std::string(line.substr(0, name.size()))) == Lower(name)) {
-      std::string_view value = line.substr(name.size() + 1);
-      while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-      return std::string(value);
-    }
-    start = end + 1;
-  }
-  return "";
-}
-
-bool IsTurn(std::string_view bytes) {
-  return !HeaderOf(bytes, "X-Dropline-Game").empty();
 }
 
 // A message file of a Maildir: where it lies ("new/NAME", "cur/NAME:2,FLAGS") and its bytes.
@@ -138,12 +110,6 @@ testing::AssertionResult WaitForMail(const fs::path& maildir, std::size_t count,
   }
 }
 
-// The message's text with the soft line breaks of quoted-printable taken out: a line of a note
-// that holds no "=" and no byte above 0x7E stands in it as typed.
-std::string Unfolded(const std::string& bytes) {
-  return std::regex_replace(bytes, std::regex("=\r?\n"), "");
-}
-
 // The decoded body of the message file, as Python's mail modules read it.
 std::string DecodedBody(const fs::path& file) {
   const CommandRun run = test_support::RunCommand(
@@ -153,12 +119,6 @@ std::string DecodedBody(const fs::path& file) {
       {{"PATH", "/usr/bin:/bin"}}, fs::temp_directory_path());
   EXPECT_EQ(run.status, 0) << file << ": " << run.stderr_text;
   return run.stdout_text;
-}
-
-// What the host says of a finished game.
-std::string ResultSentence(const MailGame& game) {
-  return "game over at move " + std::to_string(game.move_count()) + ": " + game.LastMover() +
-         " won";
 }
 
 // Paths under the installation whose mode is not 0700 (directories) or 0600 (files).
@@ -342,58 +302,6 @@ TEST_F(RealMta, TwoInstallationsTradeTurnsThroughIt) {
                                  " move 2 from BOB (your move)\n"),
             std::string::npos)
       << run.stdout_text;
-}
-
-// The game of three of these tests: each move writes a line to all and one to each other
-// player, every line different; ANN lays four along the bottom row with move 10.
-std::vector<Move> GameOfThree() {
-  const std::vector<std::string> players = {"ANN", "BOB", "CARL"};
-  const int columns[] = {1, 1, 1, 2, 2, 2, 3, 3, 3, 4};
-  std::vector<Move> moves;
-  for (int m = 0; m < 10; ++m) {
-    const std::string mover = players[static_cast<std::size_t>(m) % 3];
-    const std::string number = std::to_string(m + 1);
-    Note note;
-    note.to_all = {"Move " + number + ", " + mover + " to all."};
-    for (const std::string& name : players) {
-      if (name != mover)
-        note.to[name] = {"Move " + number + ", " + mover + " to " + name + " only."};
-    }
-    moves.push_back({columns[m], note});
-  }
-  return moves;
-}
-
-// A turn as it must arrive: to whom, its move count and kind, and who sent it with which note.
-struct Expected {
-  std::string to;
-  int move = 0;
-  std::string kind;
-  std::string from;
-  Note note;
-};
-
-// The turns the last move of the model sends: P to the next player and M to the other, or R to
-// both others.
-std::vector<Expected> TurnsOfLastMove(const MailGame& game, const Note& note) {
-  std::vector<Expected> turns;
-  for (const std::string& name : game.players()) {
-    if (name == game.LastMover()) continue;
-    const std::string kind = game.over() ? "R" : name == game.Mover() ? "P" : "M";
-    turns.push_back({name, game.move_count(), kind, game.LastMover(), note});
-  }
-  return turns;
-}
-
-// Every line of a private note, with its addressee.
-std::vector<std::pair<std::string, std::string>> PrivateLines(const std::vector<Move>& moves) {
-  std::vector<std::pair<std::string, std::string>> lines;
-  for (const Move& move : moves) {
-    for (const auto& [to, text] : move.note.to) {
-      for (const std::string& line : text) lines.emplace_back(to, line);
-    }
-  }
-  return lines;
 }
 
 // Foreign mail a player's Maildir held before the game: a letter, a list message the mail

@@ -4,6 +4,7 @@
 // uninstall over the install's manifest, and the command line without a display.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -81,7 +82,8 @@ fs::path DataOf(const fs::path& prefix) {
 }
 
 // What the install puts below its prefix: the game, the host, the pictures, the launcher entry
-// and its description, the icons, the manual pages and the documents.
+// and its description, the icons, the manual pages, the user unit of drex-host watch and the
+// documents.
 std::set<std::string> InstalledFiles() {
   std::set<std::string> files = {
       "bin/dropline",
@@ -91,6 +93,7 @@ std::set<std::string> InstalledFiles() {
       "share/dropline/screenshots/game.png",
       "share/man/man6/dropline.6.gz",
       "share/man/man6/drex-host.6.gz",
+      "share/systemd/user/drex-host-watch@.service",
       "share/doc/dropline/copyright",
       "share/doc/dropline/changelog.gz",
       "share/dropline/data/DREX/CHARS.SET",
@@ -213,6 +216,36 @@ TEST_F(InstalledGame, LauncherEntryNamesTheInstalledGameByItsFullPath) {
                  {0, kWatchdogSeconds});
   EXPECT_EQ(validate.status, 0) << validate.stderr_text << " (desktop-file-utils, make test)";
   EXPECT_EQ(validate.stdout_text + validate.stderr_text, "");
+}
+
+// The user unit starts the installed host by its full path. systemd runs no program whose name
+// holds a quote or a "$", so this prefix's goes as an argument to env, "$" and "%" doubled.
+TEST_F(InstalledGame, UserUnitStartsTheInstalledHostByItsFullPath) {
+  const fs::path unit = Prefix() / "share" / "systemd" / "user" / "drex-host-watch@.service";
+  std::string expected =
+      ReadWholeFile(fs::path(DROPLINE_SOURCE_DIR) / "packaging" / "drex-host-watch@.service");
+  const std::string exec = "\nExecStart=drex-host watch %f\n";
+  ASSERT_NE(expected.find(exec), std::string::npos);
+  expected.replace(expected.find(exec), exec.size(),
+                   "\nExecStart=/usr/bin/env \"" + Prefix().parent_path().string() +
+                       "/my $$HOME's 100%% games/bin/drex-host\" watch %f\n");
+  EXPECT_EQ(ReadWholeFile(unit), expected);
+
+  if (::access("/usr/bin/systemd-analyze", X_OK) != 0) return;  // systemd is not on this machine
+  // An instance of the template, for an installation in /tmp/dropline-ann.
+  TempDir dir;
+  const fs::path instance = dir.path() / "drex-host-watch@tmp-dropline\\x2dann.service";
+  fs::copy_file(unit, instance);
+  fs::create_directory(dir.path() / "run");
+  fs::permissions(dir.path() / "run", fs::perms::owner_all);
+  const CommandRun verify =
+      RunCommand({"/usr/bin/systemd-analyze", "verify", "--user", "--man=no", instance.string()},
+                 {{"PATH", "/usr/bin:/bin"},
+                  {"HOME", dir.path().string()},
+                  {"XDG_RUNTIME_DIR", (dir.path() / "run").string()}},
+                 dir.path(), {0, kWatchdogSeconds});
+  EXPECT_EQ(verify.status, 0) << verify.stderr_text;
+  EXPECT_EQ(verify.stdout_text + verify.stderr_text, "");
 }
 
 TEST_F(InstalledGame, MakesItsDriveUnderTheUserDataDirectoryAndWritesNothingElse) {
