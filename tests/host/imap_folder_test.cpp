@@ -67,8 +67,11 @@ std::uint32_t UidValidityOnDisk(const std::string& user) {
 
 // The line of Dovecot's log that matches `line` and its groups, waited for up to 10 s (its log
 // process writes a moment after the event); empty when none came.
+// Dovecot writes a session's last line after the client has gone; on a loaded machine, after
+// a session over 10,000 messages, that can take many seconds, so the wait is long (it ends as
+// soon as the line is there).
 std::vector<std::string> DovecotLogLine(const std::regex& line) {
-  for (int tries = 0; tries < 200; ++tries) {
+  for (int tries = 0; tries < 1200; ++tries) {
     const std::string log = RealServers::servers().DovecotLog();
     std::smatch found;
     if (std::regex_search(log, found, line)) {
