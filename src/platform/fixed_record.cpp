@@ -28,8 +28,15 @@ std::string FixedRecord::Get(RecordField field) const {
   return RightTrimmed(Raw(field));
 }
 
+void SetFieldIn(std::string& bytes, RecordField field, std::string_view text) {
+  const std::size_t start = std::min(field.offset, bytes.size());
+  const std::size_t width = std::min(field.width, bytes.size() - start);
+  const std::size_t kept = std::min(text.size(), width);
+  // replace, not a plain copy: the text may be a view of these very bytes.
+  bytes.replace(start, kept, text.data(), kept);
+  std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(start + kept), width - kept, ' ');
+}
+
 void FixedRecord::Set(RecordField field, std::string_view text) {
-  const std::size_t start = std::min(field.offset, bytes_.size());
-  const std::size_t width = std::min(field.width, bytes_.size() - start);
-  bytes_.replace(start, width, PaddedOrCut(text, width));
+  SetFieldIn(bytes_, field, text);
 }

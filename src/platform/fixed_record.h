@@ -23,6 +23,8 @@ struct RecordField {
 // The field's bytes in a text laid out by the same fields, which may end before the field does:
 // only the bytes that are there ("" for a field that starts past the end).
 std::string_view FieldIn(std::string_view text, RecordField field);
+// Stores the text in the field of `bytes` as FixedRecord::Set does, in place.
+void SetFieldIn(std::string& bytes, RecordField field, std::string_view text);
 
 class FixedRecord {
  public:
