@@ -77,7 +77,7 @@ const std::string& ConfigPath() {
 // The whole file; "" when there is none.
 std::string ReadConfig() {
   std::string bytes;
-  const platform::UniqueFd fd = platform::OpenFile(ConfigPath(), O_RDONLY);
+  const platform::UniqueFd fd = platform::OpenFile(ConfigPath().c_str(), O_RDONLY);
   if (!fd.valid()) return bytes;
   char buffer[16384];
   for (;;) {
@@ -92,7 +92,7 @@ std::string ReadConfig() {
 
 void WriteConfig(std::string_view bytes) {
   const platform::UniqueFd fd =
-      platform::OpenFile(ConfigPath(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      platform::OpenFile(ConfigPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!fd.valid() || platform::WriteAll(fd.get(), bytes) != 0)
     Fail("cannot write the configuration");
 }
@@ -122,10 +122,11 @@ bool RunWithKeys(const std::string& script, Body body) {
   return ended;
 }
 
-// Record r as the game reads it: bytes beyond the end of the file are NUL.
-std::string RecordAt(std::string_view file, std::size_t r) {
+// Record r as the game reads it, into `record`: bytes beyond the end of the file are NUL. The
+// checks look at every record of each input, so one string is kept for them.
+const std::string& RecordAt(std::string_view file, std::size_t r, std::string& record) {
   const std::size_t start = std::min((r - 1) * kConfigRecordLength, file.size());
-  std::string record(file.substr(start, kConfigRecordLength));
+  record.assign(file.substr(start, kConfigRecordLength));
   record.resize(kConfigRecordLength, '\0');
   return record;
 }
@@ -134,7 +135,7 @@ std::string RecordAt(std::string_view file, std::size_t r) {
 bool IsWrittenPlayerRecord(std::string_view record) {
   return record.size() == kConfigRecordLength && record[0] == 'R' &&
          (record[1] == kInUseFlag || record[1] == kDeletedFlagValue) &&
-         record.substr(27) == std::string(kConfigRecordLength - 27, ' ');
+         record.find_first_not_of(' ', 27) == std::string_view::npos;
 }
 
 void CheckRegistryWrites(std::string_view before, std::string_view after,
@@ -144,10 +145,11 @@ void CheckRegistryWrites(std::string_view before, std::string_view after,
   // Every record the count sees, a partial last one included, stays as it was unless it is a
   // player record in use that the registry rewrote or deleted.
   const long counted = ConfigRecordCount(static_cast<long>(before.size()));
+  std::string old_record;
+  std::string new_record;
   for (long r = 1; r <= counted; ++r) {
     const std::size_t at = static_cast<std::size_t>(r);
-    const std::string new_record = RecordAt(after, at);
-    if (RecordAt(before, at) == new_record) continue;
+    if (RecordAt(before, at, old_record) == RecordAt(after, at, new_record)) continue;
     Check(listed.contains(r), "record " + std::to_string(r) + " changed without being listed");
     Check(IsWrittenPlayerRecord(new_record), "a changed record is a whole player record");
   }
@@ -156,7 +158,8 @@ void CheckRegistryWrites(std::string_view before, std::string_view after,
         "the file grows only by whole records");
   for (std::size_t r = static_cast<std::size_t>(counted) + 1;
        r * kConfigRecordLength <= after.size(); ++r) {
-    Check(IsWrittenPlayerRecord(RecordAt(after, r)), "an appended record is a player record");
+    Check(IsWrittenPlayerRecord(RecordAt(after, r, new_record)),
+          "an appended record is a player record");
   }
 }
 
@@ -186,8 +189,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every record the registry may rewrite or delete: the player records in use, any of which a
   // deletion can bring into the list. What it appends lies beyond them.
   std::set<long> listed;
+  std::string record;
   for (long r = 1; r <= ConfigRecordCount(static_cast<long>(before.size())); ++r) {
-    const std::string record = RecordAt(before, static_cast<std::size_t>(r));
+    RecordAt(before, static_cast<std::size_t>(r), record);
     if (record[0] == 'R' && record[1] == kInUseFlag) listed.insert(r);
   }
 
