@@ -35,7 +35,7 @@ struct FileIdentity {
 
 // `entry` is what lstat said of the path's last part, when it was looked at: a regular file there
 // is what stat would say of it too (it is no link to follow).
-std::optional<FileIdentity> IdentityOf(const std::filesystem::path& host_path,
+std::optional<FileIdentity> IdentityOf(const std::string& host_path,
                                        const std::optional<struct stat>& entry) {
   struct stat info {};
   if (entry && S_ISREG(entry->st_mode)) {
@@ -60,30 +60,41 @@ bool Settled(const FileIdentity& identity) {
 // A picture file read before, as it was then: its identity, what the header said of its bytes,
 // and the data as words. The board and bubble pictures are loaded again for every game (and
 // every input of a fuzz target); a file that has settled and is still the same file is taken
-// from here, so each is read and decoded once per process.
+// from here, so each is read and decoded once per process. One that has not settled yet (a
+// drive copied a moment ago) is read again, but decoded again only when its bytes differ.
 struct ReadImageFile {
   std::optional<FileIdentity> identity;
+  bool decoded = false;  // contents and whole_words are those of bytes
   std::vector<std::uint8_t> bytes;
   platform::ImageFileContents contents;
   std::vector<std::uint16_t> whole_words;  // the data's pairs of bytes as words
 };
 
-const ReadImageFile& Loaded(const std::string& path, const std::filesystem::path& host_path,
+const ReadImageFile& Loaded(const std::string& path, const std::string& host_path,
                             const std::optional<struct stat>& entry) {
   // Nothing past the longest data a header can announce is ever used, so no more is read.
   constexpr std::size_t kMaxUsefulFileBytes =
       platform::kImageFileHeaderBytes + platform::kMaxImageFileData;
-  // Keyed by the path's text: a path object compares part by part.
   static std::map<std::string, ReadImageFile, std::less<>> files;
-  ReadImageFile& file = files[host_path.native()];
+  ReadImageFile& file = files[host_path];
   const std::optional<FileIdentity> identity = IdentityOf(host_path, entry);
   if (identity && file.identity == identity && Settled(*identity)) return file;
   // Read again: a fault (a missing file, a directory, no permission) is named as it was before.
   file.identity.reset();
-  file.bytes = platform::ReadRegularFile(path, host_path, kMaxUsefulFileBytes);
+  // Read into one buffer kept for every file, so that reading the same bytes again costs no
+  // new storage.
+  static std::vector<std::uint8_t> read;
+  platform::ReadRegularFile(path, host_path, kMaxUsefulFileBytes, read);
+  if (file.decoded && read == file.bytes) {
+    file.identity = identity;
+    return file;
+  }
+  file.decoded = false;
+  file.bytes.swap(read);
   file.contents = platform::ParseImageFile(file.bytes);
   file.whole_words = platform::BytesToWords(
       file.contents.data.first(file.contents.data.size() - file.contents.data.size() % 2));
+  file.decoded = true;
   file.identity = identity;
   return file;
 }
@@ -94,7 +105,7 @@ const ReadImageFile& Loaded(const std::string& path, const std::filesystem::path
 // array past the data keep what they held.
 void LoadImageFile(const std::string& path, ImageArray& array) {
   std::optional<struct stat> entry;
-  const std::filesystem::path host_path = platform::ResolveDosPath(path, entry);
+  const std::string host_path = platform::ResolveDosPathText(path, entry);
   const ReadImageFile& file = Loaded(path, host_path, entry);
   const platform::ImageFileContents& contents = file.contents;
   const std::string shown_path(platform::DosName(path));
