@@ -131,7 +131,8 @@ std::string ResolveDosPathText(std::string_view dos_path, std::optional<struct s
     may_exist = false;
     AppendName(result, part);
   }
-  return result.empty() ? std::string(".") : result;
+  if (result.empty()) result = ".";
+  return result;
 }
 
 }  // namespace platform
