@@ -55,11 +55,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What one key byte stands for (byte % 16), as key script lines.
-constexpr std::string_view kKeys[] = {
-    "key Up", "key Down", "key PgUp",      "key PgDn", "key Enter", "key Esc",   "key A", "key E",
-    "key D",  "key b",    "key Backspace", "key Ins",  "key Left",  "key Right", "key 7", "key  ",
+// What one key byte stands for (byte % 16): a key that is one character (Esc, A, E, D, b,
+// Backspace, 7, space) as that character, which a run of such keys gives as one "type" line (the
+// script hands those out without a line to read for each); any other as its key line. Enter is
+// a key line: a "\r" at the end of a line is taken for the line's end.
+struct KeyOfByte {
+  char typed;             // 0 for a key given by its line
+  std::string_view line;  // "" for a typed key
 };
+constexpr KeyOfByte kKeys[] = {
+    {0, "key Up"},    {0, "key Down"},  {0, "key PgUp"}, {0, "key PgDn"},
+    {0, "key Enter"}, {'\x1b', ""},     {'A', ""},       {'E', ""},
+    {'D', ""},        {'b', ""},        {'\b', ""},      {0, "key Ins"},
+    {0, "key Left"},  {0, "key Right"}, {'7', ""},       {' ', ""},
+};
+
+// The key script of the key bytes.
+std::string ScriptOf(std::string_view key_bytes) {
+  std::string script;
+  bool typing = false;
+  for (const char byte : key_bytes) {
+    const KeyOfByte& key = kKeys[static_cast<unsigned char>(byte) % std::size(kKeys)];
+    if (key.typed != 0) {
+      if (!typing) script += "type ";
+      script += key.typed;
+      typing = true;
+      continue;
+    }
+    if (typing) script += '\n';
+    typing = false;
+    script += key.line;
+    script += '\n';
+  }
+  if (typing) script += '\n';
+  return script;
+}
 
 using fuzz_drive::Fail;
 
@@ -178,11 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t key_count = std::min<std::size_t>(data[0], size - 1);
-  std::string script;
-  for (std::size_t i = 1; i <= key_count; ++i) {
-    script += kKeys[data[i] % std::size(kKeys)];
-    script += '\n';
-  }
+  const std::string script = ScriptOf(input.substr(1, key_count));
   const std::string before(input.substr(1 + key_count));
   WriteConfig(before);
 
