@@ -88,8 +88,9 @@ std::string ResolveDosPathText(std::string_view dos_path, std::optional<struct s
   const bool from_root = !rest.empty() && (rest.front() == '\\' || rest.front() == '/');
 
   // The parts below the root, as views of the text: ".." pops one, and never climbs above the
-  // root.
-  std::vector<std::string_view> resolved;
+  // root. Their list is kept from one call to the next: every file the game opens comes here.
+  thread_local std::vector<std::string_view> resolved;
+  resolved.clear();
   for (std::size_t start = 0; start <= rest.size();) {
     const std::size_t end = std::min(rest.find_first_of("\\/", start), rest.size());
     const std::string_view part = rest.substr(start, end - start);
@@ -131,7 +132,7 @@ std::string ResolveDosPathText(std::string_view dos_path, std::optional<struct s
     may_exist = false;
     AppendName(result, part);
   }
-  if (result.empty()) result = ".";
+  if (result.empty()) result.push_back('.');
   return result;
 }
 
