@@ -15,6 +15,10 @@ void FixedRecord::Assign(std::string_view bytes) {
   bytes_.resize(length, '\0');
 }
 
+void FixedRecord::Reset(std::size_t length, char fill) {
+  bytes_.assign(length, fill);
+}
+
 std::string_view FieldIn(std::string_view text, RecordField field) {
   const std::size_t start = std::min(field.offset, text.size());
   return text.substr(start, std::min(field.width, text.size() - start));

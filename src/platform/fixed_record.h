@@ -37,6 +37,8 @@ class FixedRecord {
   // The bytes as read, in place of these: cut to the record's length or padded with NUL bytes,
   // as the constructor does, in the storage the record has (a reader of many records keeps one).
   void Assign(std::string_view bytes);
+  // `length` bytes, each `fill`, as a new record of them would be, in the storage the record has.
+  void Reset(std::size_t length, char fill = ' ');
 
   // The field's bytes as stored.
   std::string_view Raw(RecordField field) const;

@@ -30,6 +30,11 @@ TEST(FixedRecordTest, AssignedBytesAreCutOrPaddedAsANewRecordsAre) {
     EXPECT_EQ(reused.bytes(), c.expected) << c.name;
     EXPECT_EQ(reused.bytes(), FixedRecord(c.bytes, 6).bytes()) << c.name;
   }
+  // Reset makes it a new record of any length, filled.
+  reused.Reset(3);
+  EXPECT_EQ(reused.bytes(), "   ");
+  reused.Reset(8, '\0');
+  EXPECT_EQ(reused.bytes(), std::string(8, '\0'));
 }
 
 // A field is written over its own bytes only: padded with spaces or cut to its width, and only
