@@ -97,8 +97,8 @@ void Check(bool holds, const std::string& what) {
   if (!holds) Fail("broken invariant: " + what);
 }
 
-// The configuration file of the drive, read and written with plain calls: each input reads it
-// three times and writes it once.
+// The configuration file of the drive, read and written with plain calls: each input writes it
+// once and reads it twice.
 const std::string& ConfigPath() {
   static const std::string path = (fuzz_drive::DriveDirectory() / "DREX" / "DREX-CFG.DAT").string();
   return path;
