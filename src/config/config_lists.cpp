@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "config/config_file.h"
@@ -11,20 +12,36 @@ struct ListLoader {
   std::string_view kinds;
   int limit;
   std::size_t blankWidth;
-  std::string (*entry)(const ConfigRecord&);
+  // Writes the record's entry over `entry`, in the storage the entry has: a list is loaded
+  // again after every change the registry makes, and its entries keep their places.
+  void (*entry)(const ConfigRecord&, std::string& entry);
   bool setsKinds;
 };
 
-std::string PlayerEntry(const ConfigRecord& record) {
-  return std::string(record.Raw(kRecordName));
+void PlayerEntry(const ConfigRecord& record, std::string& entry) {
+  entry.assign(record.Raw(kRecordName));
 }
 
-std::string FaceEntry(const ConfigRecord& record) {
-  FixedRecord entry(kFaceEntryWidth);
-  entry.Set(kFaceEntryName, record.Raw(kRecordName));
-  entry.Set(kFaceEntryDot, ".");
-  entry.Set(kFaceEntryBaseName, record.Raw(kFaceBaseName));
-  return entry.bytes();
+void FaceEntry(const ConfigRecord& record, std::string& entry) {
+  entry.assign(kFaceEntryWidth, ' ');
+  SetFieldIn(entry, kFaceEntryName, record.Raw(kRecordName));
+  SetFieldIn(entry, kFaceEntryDot, ".");
+  SetFieldIn(entry, kFaceEntryBaseName, record.Raw(kFaceBaseName));
+}
+
+void MailSystemEntry(const ConfigRecord& record, std::string& line) {
+  line.assign(kMailSystemLineWidth, ' ');
+  SetFieldIn(line, kLinePacketName, record.Raw(kPacketName));
+  SetFieldIn(line, kLinePacketFormat, record.Raw(kPacketFormat));
+  SetFieldIn(line, kLineMailCode, record.Raw(kMailCode));
+  SetFieldIn(line, kLinePackerProgram, record.Raw(kPackerProgram));
+  SetFieldIn(line, kLineUnpackerProgram, record.Raw(kUnpackerProgram));
+  // The description lower-cased where it stands, its first letter then in capitals.
+  SetFieldIn(line, kLineDescription, record.Raw(kDescription));
+  const auto description = line.begin() + static_cast<std::ptrdiff_t>(kLineDescription.offset);
+  std::transform(description, description + static_cast<std::ptrdiff_t>(kLineDescription.width),
+                 description, AsciiLower);
+  *description = AsciiUpper(*description);
 }
 
 void LoadList(const ListLoader& loader) {
@@ -41,9 +58,9 @@ void LoadList(const ListLoader& loader) {
     if (record.Raw(kDeletedFlag)[0] != kInUseFlag) return true;
     ++ConfigListCount;
     const auto i = static_cast<std::size_t>(ConfigListCount);
-    ConfigList[i] = loader.entry(record);
+    loader.entry(record, ConfigList[i]);
     ConfigListRecNo[i] = static_cast<int>(recNo);
-    if (loader.setsKinds) ConfigListKind[i] = std::string(1, record.kind());
+    if (loader.setsKinds) ConfigListKind[i].assign(1, record.kind());
     // Records in use beyond the limit are skipped without a word: nothing after this one can
     // change the lists.
     return ConfigListCount < loader.limit;
@@ -54,16 +71,9 @@ void LoadList(const ListLoader& loader) {
 }  // namespace
 
 std::string MailSystemLine(const ConfigRecord& record) {
-  std::string description = AsciiLowerCased(record.Raw(kDescription));
-  description[0] = AsciiUpper(description[0]);
-  FixedRecord line(kMailSystemLineWidth);
-  line.Set(kLinePacketName, record.Raw(kPacketName));
-  line.Set(kLinePacketFormat, record.Raw(kPacketFormat));
-  line.Set(kLineMailCode, record.Raw(kMailCode));
-  line.Set(kLinePackerProgram, record.Raw(kPackerProgram));
-  line.Set(kLineUnpackerProgram, record.Raw(kUnpackerProgram));
-  line.Set(kLineDescription, description);
-  return line.bytes();
+  std::string line;
+  MailSystemEntry(record, line);
+  return line;
 }
 
 void LoadPlayerList() {
@@ -76,5 +86,5 @@ void LoadFaceList() {
 }
 
 void LoadMailSystemList() {
-  LoadList({kMailSystemKinds, kMailSystemListLimit, kMailSystemLineWidth, MailSystemLine, true});
+  LoadList({kMailSystemKinds, kMailSystemListLimit, kMailSystemLineWidth, MailSystemEntry, true});
 }

@@ -18,5 +18,5 @@ void ResetIncomingState() {
   ModeLetter.clear();
   GameDate.clear();
   GameIdentIn.clear();
-  InRecord = FixedRecord(kIncomingRecordLength);
+  InRecord.Reset(kIncomingRecordLength);
 }

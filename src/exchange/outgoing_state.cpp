@@ -6,7 +6,7 @@ int NextPlayer = 0;
 std::string GameIdent;
 
 void ResetOutgoingState() {
-  OutRecord = FixedRecord(kOutgoingRecordLength);
+  OutRecord.Reset(kOutgoingRecordLength);
   NextPlayer = 0;
   GameIdent.clear();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -39,20 +40,28 @@ std::optional<std::string> EntryIgnoringCase(const std::string& dir, std::string
   return best;
 }
 
-// The drive's root as text: DriveRoot without a path object, which every resolved name would
-// otherwise build and take apart again.
-std::string DriveRootText() {
+// The drive's root as text, with room for `more` bytes after it: DriveRoot without a path
+// object, which every resolved name would otherwise build and take apart again.
+std::string DriveRootText(std::size_t more) {
+  std::string root;
   const char* drive = std::getenv("DROPLINE_DRIVE");
-  if (drive != nullptr && *drive != '\0') return drive;
+  if (drive != nullptr && *drive != '\0') {
+    root.reserve(std::strlen(drive) + more);
+    root += drive;
+    return root;
+  }
   std::error_code ec;
-  fs::path cwd = fs::current_path(ec);
-  return ec ? std::string(".") : cwd.native();
+  const fs::path cwd = fs::current_path(ec);
+  const std::string_view text = ec ? std::string_view(".") : std::string_view(cwd.native());
+  root.reserve(text.size() + more);
+  root += text;
+  return root;
 }
 
 }  // namespace
 
 fs::path DriveRoot() {
-  return fs::path(DriveRootText());
+  return fs::path(DriveRootText(0));
 }
 
 std::string_view DosName(std::string_view text) {
@@ -65,6 +74,10 @@ fs::path ResolveDosPath(std::string_view dos_path) {
 }
 
 fs::path ResolveDosPath(std::string_view dos_path, std::optional<struct stat>& last_entry) {
+  return fs::path(ResolveDosPathText(dos_path, last_entry));
+}
+
+std::string ResolveDosPathText(std::string_view dos_path, std::optional<struct stat>& last_entry) {
   last_entry.reset();
   std::string_view rest = DosName(dos_path);
   // Any drive letter names the one drive there is.
@@ -75,8 +88,9 @@ fs::path ResolveDosPath(std::string_view dos_path, std::optional<struct stat>& l
   const bool from_root = !rest.empty() && (rest.front() == '\\' || rest.front() == '/');
 
   // The parts below the root, as views of the text: ".." pops one, and never climbs above the
-  // root.
-  std::vector<std::string_view> resolved;
+  // root. Their list is kept from one call to the next: every file the game opens comes here.
+  thread_local std::vector<std::string_view> resolved;
+  resolved.clear();
   for (std::size_t start = 0; start <= rest.size();) {
     const std::size_t end = std::min(rest.find_first_of("\\/", start), rest.size());
     const std::string_view part = rest.substr(start, end - start);
@@ -95,8 +109,10 @@ fs::path ResolveDosPath(std::string_view dos_path, std::optional<struct stat>& l
 
   // Each part is the entry of that name when there is one (one lstat, the usual case: every
   // file the game opens is found here, a list's record file for each key), else the entry
-  // equal to it ignoring case.
-  std::string result = from_root ? DriveRootText() : std::string();
+  // equal to it ignoring case. The result is never longer than the root, a separator and the
+  // text (a name found ignoring case is as long as the part), so its storage is made once.
+  std::string result = from_root ? DriveRootText(rest.size() + 1) : std::string();
+  if (!from_root) result.reserve(rest.size() + 1);
   bool may_exist = true;  // once a part is missing, nothing below it can exist
   for (std::size_t i = 0; i < resolved.size(); ++i) {
     const std::string_view part = resolved[i];
@@ -116,7 +132,8 @@ fs::path ResolveDosPath(std::string_view dos_path, std::optional<struct stat>& l
     may_exist = false;
     AppendName(result, part);
   }
-  return result.empty() ? fs::path(".") : fs::path(result);
+  if (result.empty()) result.push_back('.');
+  return result;
 }
 
 }  // namespace platform

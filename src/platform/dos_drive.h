@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The DOS drive: $DROPLINE_DRIVE (else the current directory) is the root of the current drive.
@@ -24,5 +25,8 @@ std::filesystem::path ResolveDosPath(std::string_view dos_path);
 // what lstat said of it (else it is left empty), so a caller need not look at the file again.
 std::filesystem::path ResolveDosPath(std::string_view dos_path,
                                      std::optional<struct stat>& last_entry);
+// The same as text, for a caller that only opens or looks at the file: a path object takes its
+// text apart into parts when it is made.
+std::string ResolveDosPathText(std::string_view dos_path, std::optional<struct stat>& last_entry);
 
 }  // namespace platform

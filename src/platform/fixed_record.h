@@ -23,6 +23,8 @@ struct RecordField {
 // The field's bytes in a text laid out by the same fields, which may end before the field does:
 // only the bytes that are there ("" for a field that starts past the end).
 std::string_view FieldIn(std::string_view text, RecordField field);
+// Stores the text in the field of `bytes` as FixedRecord::Set does, in place.
+void SetFieldIn(std::string& bytes, RecordField field, std::string_view text);
 
 class FixedRecord {
  public:
@@ -35,6 +37,8 @@ class FixedRecord {
   // The bytes as read, in place of these: cut to the record's length or padded with NUL bytes,
   // as the constructor does, in the storage the record has (a reader of many records keeps one).
   void Assign(std::string_view bytes);
+  // `length` bytes, each `fill`, as a new record of them would be, in the storage the record has.
+  void Reset(std::size_t length, char fill = ' ');
 
   // The field's bytes as stored.
   std::string_view Raw(RecordField field) const;

@@ -2,6 +2,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -35,7 +36,7 @@ struct FileIdentity {
 
 // `entry` is what lstat said of the path's last part, when it was looked at: a regular file there
 // is what stat would say of it too (it is no link to follow).
-std::optional<FileIdentity> IdentityOf(const std::filesystem::path& host_path,
+std::optional<FileIdentity> IdentityOf(const std::string& host_path,
                                        const std::optional<struct stat>& entry) {
   struct stat info {};
   if (entry && S_ISREG(entry->st_mode)) {
@@ -59,37 +60,59 @@ bool Settled(const FileIdentity& identity) {
 
 // A picture file read before, as it was then: its identity, what the header said of its bytes,
 // and the data as words. The board and bubble pictures are loaded again for every game (and
-// every input of a fuzz target); a file that has settled and is still the same file is taken
-// from here, so each is read and decoded once per process. The file's bytes are not kept: the
-// words and an odd last byte are all a load takes from them.
+// every input of a fuzz target); a file that had settled when it was read and is still the same
+// file is taken from here, so each is read and decoded once per process. One read before it
+// settled (a drive copied a moment ago) is read again, since a rewrite of the same size within
+// the clock tick of that read keeps its identity, but decoded again only when its bytes differ.
+// The file's bytes are not kept: the words and an odd last byte are all a load takes from them,
+// and a digest tells whether a file read again holds what was decoded.
 struct ReadImageFile {
   std::optional<FileIdentity> identity;
+  bool settled = false;  // the file had settled before it was read
+  bool decoded = false;  // the fields below are those of the bytes of `digest`
+  std::uint64_t digest = 0;
   platform::ImageFileFault fault = platform::ImageFileFault::kNone;
   std::size_t data_bytes = 0;              // the announced data's length
   std::vector<std::uint16_t> whole_words;  // the data's pairs of bytes as words
   std::uint8_t odd_last_byte = 0;          // the data's last byte, when its length is odd
 };
 
-const ReadImageFile& Loaded(const std::string& path, const std::filesystem::path& host_path,
+// 64-bit FNV-1a of a file's bytes.
+std::uint64_t DigestOf(const std::vector<std::uint8_t>& bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const std::uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001b3ULL;
+  return hash;
+}
+
+const ReadImageFile& Loaded(const std::string& path, const std::string& host_path,
                             const std::optional<struct stat>& entry) {
   // Nothing past the longest data a header can announce is ever used, so no more is read.
   constexpr std::size_t kMaxUsefulFileBytes =
       platform::kImageFileHeaderBytes + platform::kMaxImageFileData;
-  // Keyed by the path's text: a path object compares part by part.
   static std::map<std::string, ReadImageFile, std::less<>> files;
-  ReadImageFile& file = files[host_path.native()];
+  ReadImageFile& file = files[host_path];
   const std::optional<FileIdentity> identity = IdentityOf(host_path, entry);
-  if (identity && file.identity == identity && Settled(*identity)) return file;
+  if (identity && file.identity == identity && file.settled) return file;
+  // Judged before the read: any change after it gives the file a later change time.
+  const bool settled = identity && Settled(*identity);
   // Read again: a fault (a missing file, a directory, no permission) is named as it was before.
   file.identity.reset();
-  const std::vector<std::uint8_t> bytes =
-      platform::ReadRegularFile(path, host_path, kMaxUsefulFileBytes);
-  const platform::ImageFileContents contents = platform::ParseImageFile(bytes);
-  const std::span<const std::uint8_t> data = contents.data;
-  file.fault = contents.fault;
-  file.data_bytes = data.size();
-  file.whole_words = platform::BytesToWords(data.first(data.size() - data.size() % 2));
-  file.odd_last_byte = data.size() % 2 != 0 ? data.back() : 0;
+  // Read into one buffer kept for every file, so that reading again costs no new storage.
+  static std::vector<std::uint8_t> read;
+  platform::ReadRegularFile(path, host_path, kMaxUsefulFileBytes, read);
+  const std::uint64_t digest = DigestOf(read);
+  if (!file.decoded || digest != file.digest) {
+    file.decoded = false;
+    const platform::ImageFileContents contents = platform::ParseImageFile(read);
+    const std::span<const std::uint8_t> data = contents.data;
+    file.fault = contents.fault;
+    file.data_bytes = data.size();
+    file.whole_words = platform::BytesToWords(data.first(data.size() - data.size() % 2));
+    file.odd_last_byte = data.size() % 2 != 0 ? data.back() : 0;
+    file.digest = digest;
+    file.decoded = true;
+  }
+  file.settled = settled;
   file.identity = identity;
   return file;
 }
@@ -100,7 +123,7 @@ const ReadImageFile& Loaded(const std::string& path, const std::filesystem::path
 // array past the data keep what they held.
 void LoadImageFile(const std::string& path, ImageArray& array) {
   std::optional<struct stat> entry;
-  const std::filesystem::path host_path = platform::ResolveDosPath(path, entry);
+  const std::string host_path = platform::ResolveDosPathText(path, entry);
   const ReadImageFile& file = Loaded(path, host_path, entry);
   const std::string shown_path(platform::DosName(path));
   switch (file.fault) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/ega_screen.h"
@@ -16,6 +17,12 @@ namespace {
 std::optional<std::uint64_t>& EmptyPollGeneration() {
   static std::optional<std::uint64_t> generation;
   return generation;
+}
+
+// F1's key string, made once: every poll compares what it found with it.
+const std::string& F1Key() {
+  static const std::string key = platform::ExtendedKey(platform::kScanF1);
+  return key;
 }
 
 }  // namespace
@@ -41,7 +48,7 @@ Input PollInput() {
                                                             : platform::KeyWait::kNone);
   platform::EndRunIfInterrupted();
   // F1 is the help's: the poll found nothing, and the screen the program drew is back.
-  if (input.key == platform::ExtendedKey(platform::kScanF1) && platform::ShowHelp()) input = {};
+  if (input.key == F1Key() && platform::ShowHelp()) input = {};
   if (input.empty()) {
     empty_at = generation;
   } else {

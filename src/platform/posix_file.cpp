@@ -15,9 +15,13 @@
 namespace platform {
 
 UniqueFd OpenFile(const std::filesystem::path& path, int flags, mode_t mode) {
+  return OpenFile(path.c_str(), flags, mode);
+}
+
+UniqueFd OpenFile(const char* path, int flags, mode_t mode) {
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    fd = ::open(path, flags | O_CLOEXEC, mode);
     // An open that waits (a FIFO without a writer) and is interrupted by a signal that asks
     // the run to stop gives up, with errno EINTR, so that the run can end.
   } while (fd < 0 && errno == EINTR && PendingInterrupt() == 0);
@@ -25,6 +29,10 @@ UniqueFd OpenFile(const std::filesystem::path& path, int flags, mode_t mode) {
 }
 
 UniqueFd OpenWithoutWaiting(const std::filesystem::path& path, int flags, mode_t mode) {
+  return OpenWithoutWaiting(path.c_str(), flags, mode);
+}
+
+UniqueFd OpenWithoutWaiting(const char* path, int flags, mode_t mode) {
   UniqueFd file = OpenFile(path, flags | O_NONBLOCK, mode);
   if (!file.valid()) return file;
   const int status = ::fcntl(file.get(), F_GETFL);
@@ -84,21 +92,27 @@ int WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset) {
 std::vector<std::uint8_t> ReadRegularFile(std::string_view shown_path,
                                           const std::filesystem::path& host_path,
                                           std::size_t max_bytes) {
-  const UniqueFd file = OpenWithoutWaiting(host_path, O_RDONLY);
+  std::vector<std::uint8_t> bytes;
+  ReadRegularFile(shown_path, host_path.native(), max_bytes, bytes);
+  return bytes;
+}
+
+void ReadRegularFile(std::string_view shown_path, const std::string& host_path,
+                     std::size_t max_bytes, std::vector<std::uint8_t>& bytes) {
+  const UniqueFd file = OpenWithoutWaiting(host_path.c_str(), O_RDONLY);
   if (!file.valid()) ThrowDosError(errno, shown_path, true, host_path);
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) ThrowDosError(errno, shown_path, true);
   if (!S_ISREG(status.st_mode))
     throw FatalError{kNotAFileMessage, std::string(DosName(shown_path))};
   // The size now is a guess only: a file that grows meanwhile is read up to it.
-  std::vector<std::uint8_t> bytes(std::min(max_bytes, static_cast<std::size_t>(status.st_size)));
+  bytes.resize(std::min(max_bytes, static_cast<std::size_t>(status.st_size)));
   std::size_t got = 0;
   if (const int error =
           ReadUpTo(file.get(), reinterpret_cast<char*>(bytes.data()), bytes.size(), got)) {
     ThrowDosError(error, shown_path, true);
   }
   bytes.resize(got);
-  return bytes;
 }
 
 }  // namespace platform

@@ -49,11 +49,13 @@ class UniqueFd {
 // open(2), going on after interruptions (but not after a signal that asks the run to stop,
 // interrupts.h), always close-on-exec. An invalid descriptor (errno set) on failure.
 UniqueFd OpenFile(const std::filesystem::path& path, int flags, mode_t mode = 0);
+UniqueFd OpenFile(const char* path, int flags, mode_t mode = 0);
 
 // Opens without ever waiting, as needed for a name that may be a FIFO or a device: the open
 // itself does not block (a FIFO without a writer or reader does not hold the program), and the
 // descriptor is switched back to blocking reads and writes afterwards.
 UniqueFd OpenWithoutWaiting(const std::filesystem::path& path, int flags, mode_t mode = 0);
+UniqueFd OpenWithoutWaiting(const char* path, int flags, mode_t mode = 0);
 
 // Reads up to `size` bytes, at `offset` or (without one) at the file position, until the end
 // of the file; `got` says how many arrived. Goes on after short reads and interruptions.
@@ -78,5 +80,9 @@ int WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset = std::
 std::vector<std::uint8_t> ReadRegularFile(std::string_view shown_path,
                                           const std::filesystem::path& host_path,
                                           std::size_t max_bytes);
+// The same into `bytes`, whose storage is kept where it is large enough (a reader of the same
+// files again and again keeps one buffer); on a fault `bytes` holds nothing useful.
+void ReadRegularFile(std::string_view shown_path, const std::string& host_path,
+                     std::size_t max_bytes, std::vector<std::uint8_t>& bytes);
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -83,8 +84,9 @@ void RestoreRecord(int fd, std::string_view old_bytes, off_t offset, off_t old_s
 
 RecordFile RecordFile::Open(std::string_view dosPath, int recordLength) {
   if (recordLength < 1) throw FatalError{"Bad record length", std::string(dosPath)};
-  const std::filesystem::path host_path = platform::ResolveDosPath(dosPath);
-  platform::UniqueFd fd = platform::OpenFile(host_path, O_RDWR | O_CREAT, kNewFileMode);
+  std::optional<struct stat> entry;
+  const std::string host_path = platform::ResolveDosPathText(dosPath, entry);
+  platform::UniqueFd fd = platform::OpenFile(host_path.c_str(), O_RDWR | O_CREAT, kNewFileMode);
   if (!fd.valid()) platform::ThrowDosError(errno, dosPath, false, host_path);
 
   OpenFileTable& table = OpenFiles();

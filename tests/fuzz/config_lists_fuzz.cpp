@@ -55,11 +55,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What one key byte stands for (byte % 16), as key script lines.
-constexpr std::string_view kKeys[] = {
-    "key Up", "key Down", "key PgUp",      "key PgDn", "key Enter", "key Esc",   "key A", "key E",
-    "key D",  "key b",    "key Backspace", "key Ins",  "key Left",  "key Right", "key 7", "key  ",
+// What one key byte stands for (byte % 16): a key that is one character (Esc, A, E, D, b,
+// Backspace, 7, space) as that character, which a run of such keys gives as one "type" line (the
+// script hands those out without a line to read for each); any other as its key line. Enter is
+// a key line: a "\r" at the end of a line is taken for the line's end.
+struct KeyOfByte {
+  char typed;             // 0 for a key given by its line
+  std::string_view line;  // "" for a typed key
 };
+constexpr KeyOfByte kKeys[] = {
+    {0, "key Up"},    {0, "key Down"},  {0, "key PgUp"}, {0, "key PgDn"},
+    {0, "key Enter"}, {'\x1b', ""},     {'A', ""},       {'E', ""},
+    {'D', ""},        {'b', ""},        {'\b', ""},      {0, "key Ins"},
+    {0, "key Left"},  {0, "key Right"}, {'7', ""},       {' ', ""},
+};
+
+// The key script of the key bytes.
+std::string ScriptOf(std::string_view key_bytes) {
+  std::string script;
+  bool typing = false;
+  for (const char byte : key_bytes) {
+    const KeyOfByte& key = kKeys[static_cast<unsigned char>(byte) % std::size(kKeys)];
+    if (key.typed != 0) {
+      if (!typing) script += "type ";
+      script += key.typed;
+      typing = true;
+      continue;
+    }
+    if (typing) script += '\n';
+    typing = false;
+    script += key.line;
+    script += '\n';
+  }
+  if (typing) script += '\n';
+  return script;
+}
 
 using fuzz_drive::Fail;
 
@@ -67,8 +97,8 @@ void Check(bool holds, const std::string& what) {
   if (!holds) Fail("broken invariant: " + what);
 }
 
-// The configuration file of the drive, read and written with plain calls: each input reads it
-// three times and writes it once.
+// The configuration file of the drive, read and written with plain calls: each input writes it
+// once and reads it twice.
 const std::string& ConfigPath() {
   static const std::string path = (fuzz_drive::DriveDirectory() / "DREX" / "DREX-CFG.DAT").string();
   return path;
@@ -77,7 +107,7 @@ const std::string& ConfigPath() {
 // The whole file; "" when there is none.
 std::string ReadConfig() {
   std::string bytes;
-  const platform::UniqueFd fd = platform::OpenFile(ConfigPath(), O_RDONLY);
+  const platform::UniqueFd fd = platform::OpenFile(ConfigPath().c_str(), O_RDONLY);
   if (!fd.valid()) return bytes;
   char buffer[16384];
   for (;;) {
@@ -92,7 +122,7 @@ std::string ReadConfig() {
 
 void WriteConfig(std::string_view bytes) {
   const platform::UniqueFd fd =
-      platform::OpenFile(ConfigPath(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      platform::OpenFile(ConfigPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!fd.valid() || platform::WriteAll(fd.get(), bytes) != 0)
     Fail("cannot write the configuration");
 }
@@ -122,10 +152,11 @@ bool RunWithKeys(const std::string& script, Body body) {
   return ended;
 }
 
-// Record r as the game reads it: bytes beyond the end of the file are NUL.
-std::string RecordAt(std::string_view file, std::size_t r) {
+// Record r as the game reads it, into `record`: bytes beyond the end of the file are NUL. The
+// checks look at every record of each input, so one string is kept for them.
+const std::string& RecordAt(std::string_view file, std::size_t r, std::string& record) {
   const std::size_t start = std::min((r - 1) * kConfigRecordLength, file.size());
-  std::string record(file.substr(start, kConfigRecordLength));
+  record.assign(file.substr(start, kConfigRecordLength));
   record.resize(kConfigRecordLength, '\0');
   return record;
 }
@@ -134,7 +165,7 @@ std::string RecordAt(std::string_view file, std::size_t r) {
 bool IsWrittenPlayerRecord(std::string_view record) {
   return record.size() == kConfigRecordLength && record[0] == 'R' &&
          (record[1] == kInUseFlag || record[1] == kDeletedFlagValue) &&
-         record.substr(27) == std::string(kConfigRecordLength - 27, ' ');
+         record.find_first_not_of(' ', 27) == std::string_view::npos;
 }
 
 void CheckRegistryWrites(std::string_view before, std::string_view after,
@@ -144,10 +175,11 @@ void CheckRegistryWrites(std::string_view before, std::string_view after,
   // Every record the count sees, a partial last one included, stays as it was unless it is a
   // player record in use that the registry rewrote or deleted.
   const long counted = ConfigRecordCount(static_cast<long>(before.size()));
+  std::string old_record;
+  std::string new_record;
   for (long r = 1; r <= counted; ++r) {
     const std::size_t at = static_cast<std::size_t>(r);
-    const std::string new_record = RecordAt(after, at);
-    if (RecordAt(before, at) == new_record) continue;
+    if (RecordAt(before, at, old_record) == RecordAt(after, at, new_record)) continue;
     Check(listed.contains(r), "record " + std::to_string(r) + " changed without being listed");
     Check(IsWrittenPlayerRecord(new_record), "a changed record is a whole player record");
   }
@@ -156,7 +188,8 @@ void CheckRegistryWrites(std::string_view before, std::string_view after,
         "the file grows only by whole records");
   for (std::size_t r = static_cast<std::size_t>(counted) + 1;
        r * kConfigRecordLength <= after.size(); ++r) {
-    Check(IsWrittenPlayerRecord(RecordAt(after, r)), "an appended record is a player record");
+    Check(IsWrittenPlayerRecord(RecordAt(after, r, new_record)),
+          "an appended record is a player record");
   }
 }
 
@@ -175,19 +208,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t key_count = std::min<std::size_t>(data[0], size - 1);
-  std::string script;
-  for (std::size_t i = 1; i <= key_count; ++i) {
-    script += kKeys[data[i] % std::size(kKeys)];
-    script += '\n';
-  }
+  const std::string script = ScriptOf(input.substr(1, key_count));
   const std::string before(input.substr(1 + key_count));
   WriteConfig(before);
 
   // Every record the registry may rewrite or delete: the player records in use, any of which a
   // deletion can bring into the list. What it appends lies beyond them.
   std::set<long> listed;
+  std::string record;
   for (long r = 1; r <= ConfigRecordCount(static_cast<long>(before.size())); ++r) {
-    const std::string record = RecordAt(before, static_cast<std::size_t>(r));
+    RecordAt(before, static_cast<std::size_t>(r), record);
     if (record[0] == 'R' && record[1] == kInUseFlag) listed.insert(r);
   }
 

@@ -30,6 +30,38 @@ TEST(FixedRecordTest, AssignedBytesAreCutOrPaddedAsANewRecordsAre) {
     EXPECT_EQ(reused.bytes(), c.expected) << c.name;
     EXPECT_EQ(reused.bytes(), FixedRecord(c.bytes, 6).bytes()) << c.name;
   }
+  // Reset makes it a new record of any length, filled.
+  reused.Reset(3);
+  EXPECT_EQ(reused.bytes(), "   ");
+  reused.Reset(8, '\0');
+  EXPECT_EQ(reused.bytes(), std::string(8, '\0'));
+}
+
+// A field is written over its own bytes only: padded with spaces or cut to its width, and only
+// the bytes of it that lie inside the record, whatever the text (a view of the record included).
+TEST(FixedRecordTest, SetWritesOnlyTheFieldsBytes) {
+  struct Case {
+    const char* name;
+    RecordField field;
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"padded", {1, 4}, "AB", "zAB  z"},
+      {"cut", {1, 4}, "ABCDEF", "zABCDz"},
+      {"empty text", {2, 2}, "", "zz  zz"},
+      {"NUL and high bytes kept", {0, 3}, "\0\xFF"s, "\0\xFF zzz"s},
+      {"reaching past the end", {4, 5}, "ABCDE", "zzzzAB"},
+      {"starting past the end", {7, 2}, "AB", "zzzzzz"},
+  };
+  for (const Case& c : cases) {
+    FixedRecord record(6, 'z');
+    record.Set(c.field, c.text);
+    EXPECT_EQ(record.bytes(), c.expected) << c.name;
+  }
+  FixedRecord record(std::string_view("ABCDEF"), 6);
+  record.Set({2, 4}, record.Raw({0, 3}));
+  EXPECT_EQ(record.bytes(), "ABABC ");
 }
 
 }  // namespace

@@ -264,6 +264,33 @@ TEST_F(ImageFileTest, AFileReadBeforeIsReadAgainOnceItChanges) {
   }
 }
 
+// A file changed less than a second ago is read again at every load: while it keeps its bytes
+// each load gives them, and a change in that second is seen at the next load, back and forth.
+TEST_F(ImageFileTest, AFileNotSettledGivesItsBytesAsTheyAreAtEachLoad) {
+  const Bytes first = platform::EncodeImage(Pattern(3, 2));
+  Bytes second = first;
+  second.front() ^= 0x5A;  // the same size, another first byte
+  const auto load = [] {
+    ImageArray array(20);
+    array.words.assign(20, 0x7777);
+    LoadImageFile("\\PICS\\FRESH.PIC", array);
+    return array.words;
+  };
+  const auto expected = [](const Bytes& data) {
+    std::vector<std::uint16_t> words = platform::BytesToWords(data);
+    words.resize(20, 0x7777);
+    return words;
+  };
+  WriteFile("FRESH.PIC", platform::MakeImageFile(first));
+  EXPECT_EQ(load(), expected(first));
+  EXPECT_EQ(load(), expected(first));
+  WriteFile("FRESH.PIC", platform::MakeImageFile(second));
+  EXPECT_EQ(load(), expected(second));
+  EXPECT_EQ(load(), expected(second));
+  WriteFile("FRESH.PIC", platform::MakeImageFile(first));
+  EXPECT_EQ(load(), expected(first));
+}
+
 struct FaultCase {
   const char* name;
   std::function<void(ImageFileTest&)> prepare;

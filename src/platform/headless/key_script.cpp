@@ -268,7 +268,7 @@ Input KeyScript::Poll(bool wait, const ShotTaker& take_shot) {
   if (!typed_ahead && !wait) return {};
   while (!shots_due_.empty()) {
     take_shot(shots_due_.front());
-    shots_due_.pop_front();
+    shots_due_.erase(shots_due_.begin());
   }
   if (!next_key_) {
     std::cerr << "dropline: key script exhausted" << std::endl;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/keyboard.h"
 #include "platform/posix_file.h"
@@ -133,7 +133,9 @@ class KeyScript {
   void LookAhead();
 
   ScriptSteps steps_;
-  std::deque<std::string> shots_due_;   // the shot files before next_key_
+  // The shot files before next_key_: a vector, which makes no storage until a shot comes (a
+  // deque makes some for every script).
+  std::vector<std::string> shots_due_;
   std::optional<ScriptStep> next_key_;  // the next key, typed-ahead key or click, once read
   bool used_up_ = false;
 };
