@@ -143,6 +143,32 @@ TEST_F(ImapFolderTest, FindsAndReadsTurnsLeavingEveryFlagButItsKeyword) {
             std::string::npos);
 }
 
+// A server that keeps no keywords of a client's own (PERMANENTFLAGS without \\*, here Dovecot
+// behind a proxy that says so): a played turn gets \\Seen instead, that one file gains "S" and
+// nothing else changes.
+TEST_F(ImapFolderTest, AFolderWithoutKeywordsGetsSeenOnAPlayedTurn) {
+  servers().AddMessage("bob", Letter(1), "");
+  servers().AddMessage("bob", Turn(1), "");
+  const std::set<std::string> before = FileNames("bob");
+
+  const ServerAddress server = Imap("imaps", "bob", servers().imap_no_keywords_port());
+  ImapFolder folder = ImapFolder::Open(server, PasswordOf(server, "bob"), Tls());
+  const std::vector<std::uint32_t> turns = folder.SearchTurns();
+  ASSERT_EQ(turns.size(), 1u);
+  folder.AddKeyword(turns[0]);
+  EXPECT_EQ(folder.SearchDone(), turns);
+
+  const std::set<std::string> after = FileNames("bob");
+  std::vector<std::string> gone, added;
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
+                      std::back_inserter(gone));
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                      std::back_inserter(added));
+  ASSERT_EQ(gone.size(), 1u);
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0], gone[0] + "S");
+}
+
 // STARTTLS and implicit TLS both, and no TLS only where the scheme says so: Dovecot's log of
 // each login tells.
 TEST_F(ImapFolderTest, SecuresTheConnectionAsTheSchemeSays) {

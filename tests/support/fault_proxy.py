@@ -6,9 +6,11 @@ clear, to the server. In mode
   - fetch: it drops both sides at once when the server has sent half of the first literal of a
            FETCH response ("* N FETCH (... {SIZE}" and SIZE bytes),
   - data:  it drops both sides when the client has sent the first 100 bytes of what follows
-           its DATA command.
+           its DATA command,
+  - no-keywords: it passes all, but takes "\\*" out of the server's PERMANENTFLAGS, as a
+           server does that keeps no keywords of a client's own.
 
-  python3 fault_proxy.py --mode pass|fetch|data --listen-port N --server-port N --cert PEM
+  python3 fault_proxy.py --mode pass|fetch|data|no-keywords --listen-port N --server-port N --cert PEM
                          --key KEY --log FILE
 """
 
@@ -19,6 +21,9 @@ import ssl
 import sys
 
 LITERAL = re.compile(rb"\* \d+ FETCH \([^\r\n]*\{(\d+)\}\r\n")
+# The "\\*" of a PERMANENTFLAGS list, and the space before it. A SELECT's answer is small and
+# comes in one piece, so a chunk holds the whole line.
+ANY_KEYWORD = re.compile(rb"(\[PERMANENTFLAGS \([^)\r\n]*?) ?\\\*")
 
 
 class Cut(Exception):
@@ -53,6 +58,15 @@ class Watch:
         return chunk[: max(0, self.cut_at - start)], True
 
 
+class NoKeywords:
+    """Takes the "\\*" out of every PERMANENTFLAGS list that passes; never cuts."""
+
+    cut_at = None
+
+    def allowed(self, chunk):
+        return ANY_KEYWORD.sub(rb"\1", chunk), False
+
+
 async def pump(reader, writer, watch, log, direction):
     while True:
         chunk = await reader.read(65536)
@@ -79,6 +93,8 @@ async def relay(client_reader, client_writer, args, log):
         client_writer.close()
         return
     downstream = Watch("fetch") if args.mode == "fetch" else None
+    if args.mode == "no-keywords":
+        downstream = NoKeywords()
     upstream = Watch("data") if args.mode == "data" else None
     tasks = [
         asyncio.ensure_future(pump(server_reader, client_writer, downstream, log, "to client")),
@@ -106,7 +122,7 @@ async def serve(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--mode", choices=("pass", "fetch", "data"), required=True)
+    parser.add_argument("--mode", choices=("pass", "fetch", "data", "no-keywords"), required=True)
     parser.add_argument("--listen-port", type=int, required=True)
     parser.add_argument("--server-port", type=int, required=True)
     for name in ("--cert", "--key", "--log"):

@@ -22,8 +22,9 @@
 //   Return-Path line of the envelope sender as a final delivery does.
 // - Fault proxies (tests/support/fault_proxy.py), each taking TLS with the right certificate
 //   and passing on in the clear: one drops the connection half way through the first FETCH
-//   literal from Dovecot, one 100 bytes into the DATA of a submission; and one that passes all
-//   but shows a certificate for another name.
+//   literal from Dovecot, one 100 bytes into the DATA of a submission; one that passes all
+//   but shows a certificate for another name; and one that passes all but takes "\\*" out of
+//   Dovecot's PERMANENTFLAGS, as a server does that keeps no keywords of a client's own.
 //
 // Dovecot delivers and reads as the system user "mail" (it never gives mail access to root),
 // so the temporary directory lets that user through (0711) and the Maildirs are its own. The
@@ -116,6 +117,7 @@ class MailServers {
   int imap_cut_fetch_port() const { return ports_.at("imap-cut-fetch"); }
   int smtp_cut_data_port() const { return ports_.at("smtp-cut-data"); }
   int imap_wrong_name_port() const { return ports_.at("imap-wrong-name"); }
+  int imap_no_keywords_port() const { return ports_.at("imap-no-keywords"); }
 
   std::string DovecotLog() const { return ReadWholeFile(dir() / "log" / "dovecot.log"); }
   std::string SmtpLog() const { return ReadWholeFile(dir() / "log" / "smtp.log"); }
@@ -160,7 +162,7 @@ class MailServers {
     for (const char* sub : {"tls", "log", "run", "state"}) fs::create_directories(dir() / sub);
     if (std::string error = MakeCertificates(); !error.empty()) return error;
     for (const char* name : {"imaps", "imap", "smtps", "submission", "smtp-plain", "imap-cut-fetch",
-                             "smtp-cut-data", "imap-wrong-name"}) {
+                             "smtp-cut-data", "imap-wrong-name", "imap-no-keywords"}) {
       const int port = FreeLoopbackPort();
       if (port <= 0) return "no free loopback port";
       ports_[name] = port;
@@ -214,7 +216,8 @@ class MailServers {
     };
     for (const Proxy& proxy : {Proxy{"imap-cut-fetch", "fetch", imap_port(), "server"},
                                Proxy{"smtp-cut-data", "data", smtp_plain_port(), "server"},
-                               Proxy{"imap-wrong-name", "pass", imap_port(), "other"}}) {
+                               Proxy{"imap-wrong-name", "pass", imap_port(), "other"},
+                               Proxy{"imap-no-keywords", "no-keywords", imap_port(), "server"}}) {
       const fs::path log = dir() / "log" / (std::string(proxy.name) + ".log");
       if (std::string error =
               Launch(std::string("the proxy ") + proxy.name,
