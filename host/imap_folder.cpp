@@ -22,6 +22,10 @@ namespace {
 
 constexpr std::string_view kKeyword = "$DroplineDone";
 constexpr std::string_view kTurnSearch = "UID SEARCH HEADER X-Dropline-Game \"\"";
+// What a bounce looks like from its header (as the host's bounce reader judges a Maildir's mail).
+constexpr std::string_view kReportSearch =
+    "UID SEARCH NOT HEADER X-Dropline-Game \"\" OR HEADER Content-Type \"multipart/report\" "
+    "OR FROM \"mailer-daemon\" FROM \"postmaster\"";
 
 // The folder's name as an IMAP quoted string; nothing for a name with a byte a quoted string
 // cannot hold (a line break there would end the command and begin another).
@@ -177,6 +181,12 @@ std::vector<std::uint32_t> ImapFolder::SearchDone() {
   std::vector<ImapResponse> untagged;
   session_->imap.Command(search, "searching the folder for turns played", untagged);
   return SearchResult(session_->curl, untagged, "searching the folder for turns played");
+}
+
+std::vector<std::uint32_t> ImapFolder::SearchReports() {
+  std::vector<ImapResponse> untagged;
+  session_->imap.Command(kReportSearch, "searching the folder for delivery reports", untagged);
+  return SearchResult(session_->curl, untagged, "searching the folder for delivery reports");
 }
 
 std::optional<std::string> ImapFolder::Fetch(std::uint32_t uid, std::size_t limit) {

@@ -20,6 +20,8 @@ constexpr const char* kBooksHeader = "drex-host imap 1";
 constexpr std::size_t kBooksLimitBytes = 16 * 1024 * 1024;
 constexpr std::string_view kCopyPrefix = "imap.";
 constexpr std::size_t kNumberDigits = 10;
+// As much of a delivery report as the bounce reader reads (returned_turns.cpp).
+constexpr std::size_t kReportLimitBytes = 512 * 1024;
 
 // The folder as the books know it: the account and the folder, not how they are reached (another
 // port, STARTTLS instead of TLS), which leaves its UIDs as they are.
@@ -185,9 +187,27 @@ std::vector<std::string> RefreshImapCopies(const Installation& installation) {
     access.Save();
   }
 
-  // Only the copies of what the server lists as turns now are read; anything else delivered
-  // here (by the network folder) is the scan's to judge.
-  const std::set<std::uint32_t> listed(turns.begin(), turns.end());
+  // The delivery reports, which bring back a turn the provider could not deliver: copied for
+  // the scan's bounce reader, never marked. One too large to read whole is no bounce the host
+  // can read, and is left in the folder.
+  const std::vector<std::uint32_t> reports = folder.SearchReports();
+  for (const std::uint32_t uid : reports) {
+    if (books.fetched.count(uid) != 0) continue;
+    std::optional<std::string> bytes;
+    try {
+      bytes = folder.Fetch(uid, kReportLimitBytes);
+    } catch (const HostError&) {
+      folder.SearchReports();  // a session that no longer answers ends the command
+    }
+    if (bytes) copies.Deliver(CopyName({validity, uid}), *bytes);
+    books.fetched.insert(uid);
+    access.Save();
+  }
+
+  // Only the copies of what the server lists as turns or reports now are read; anything else
+  // delivered here (by the network folder) is the scan's to judge.
+  std::set<std::uint32_t> listed(turns.begin(), turns.end());
+  listed.insert(reports.begin(), reports.end());
   std::vector<Maildir::Entry> gone;
   copies.ForEachEntry([&](bool in_new, std::string_view name, ino_t inode) {
     const std::optional<ImapMessageId> id = CopyId(name.substr(0, name.find(':')));

@@ -87,6 +87,9 @@ class ImapFolder {
   std::vector<std::uint32_t> SearchTurns();
   // The UIDs of those of them that carry the host's keyword (or \Seen, see AddKeyword).
   std::vector<std::uint32_t> SearchDone();
+  // The UIDs of the messages without that header that may be delivery reports bringing a turn
+  // back (a multipart/report, or from a mailer-daemon or postmaster), ascending.
+  std::vector<std::uint32_t> SearchReports();
   // The whole message (BODY.PEEK[]: its flags are left as they are), at most `limit` bytes;
   // nothing when the UID is gone. A message over the limit is a HostError.
   std::optional<std::string> Fetch(std::uint32_t uid, std::size_t limit);

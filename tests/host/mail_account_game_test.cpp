@@ -552,6 +552,39 @@ TEST_F(MailAccounts, ATurnDeletedFromTheFolderOrOfAFolderMadeAnewIsNotTaken) {
 
 // ---- Faults of the servers: nothing lost ----
 
+// A turn the provider accepted and could not deliver comes back as a delivery report into the
+// sender's folder, which has no turn header: status names the bounce, and the report keeps its
+// flags (none) in the folder.
+TEST_F(MailAccounts, ABounceInTheFolderIsNamedByStatus) {
+  ASSERT_NO_FATAL_FAILURE(Install("ANN"));
+  ASSERT_NO_FATAL_FAILURE(Install("BOB"));
+  ASSERT_NO_FATAL_FAILURE(StartGameOfTwo());
+  const std::string turn = TurnsIn("BOB").at(0);
+  const std::string ident = HeaderOf(turn, "X-Dropline-Game");
+  const std::string report =
+      "From: Mail Delivery System <MAILER-DAEMON@dropline.test>\r\nTo: " + Address("ANN") +
+      "\r\nSubject: Undelivered Mail Returned to Sender\r\n"
+      "Message-ID: <report.1@dropline.test>\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/report; report-type=delivery-status; boundary=\"b1\"\r\n\r\n"
+      "--b1\r\nContent-Type: text/plain\r\n\r\nYour message could not be delivered.\r\n\r\n"
+      "--b1\r\nContent-Type: message/delivery-status\r\n\r\nReporting-MTA: dns; dropline.test"
+      "\r\n\r\nFinal-Recipient: rfc822; " +
+      Address("BOB") +
+      "\r\nAction: failed\r\nStatus: 5.2.2\r\nDiagnostic-Code: smtp; mailbox full\r\n\r\n"
+      "--b1\r\nContent-Type: text/rfc822-headers\r\n\r\nMessage-ID: " +
+      HeaderOf(turn, "Message-ID") + "\r\n\r\n--b1--\r\n";
+  servers_.AddMessage("ann", report, "");
+
+  const CommandRun status = Host({"status", Dir("ANN").string()});
+  ASSERT_EQ(status.status, 0) << status.stderr_text;
+  EXPECT_NE(status.stdout_text.find("turn 1 to BOB bounced: mailbox full\n  game " + ident +
+                                    ": once the address is right, drex-host resend " +
+                                    Dir("ANN").string() + " " + ident + " 1 sends it again\n"),
+            std::string::npos)
+      << status.stdout_text;
+  EXPECT_EQ(Flags("ANN").at("<report.1@dropline.test>"), "");
+}
+
 // The connection drops half way through the FETCH of BOB's turn: run fails, naming the server,
 // and writes nothing of the turn; the next run, through the server itself, takes it.
 TEST_F(MailAccounts, AConnectionDroppedInAFetchLeavesTheTurnWaiting) {
