@@ -29,6 +29,7 @@
 #include "host_test_support.h"
 #include "mail_tools.h"
 #include "support/host_world.h"
+#include "support/loopback.h"
 #include "support/mail_servers.h"
 #include "support/run_game.h"
 #include "support/temp_drive.h"
@@ -43,8 +44,10 @@ using host_test::HeaderOf;
 using host_test::IsTurn;
 using host_test::Lower;
 using test_support::CommandRun;
+using test_support::FreeLoopbackPort;
 using test_support::HostWorld;
 using test_support::MailServers;
+using test_support::PortAnswers;
 using test_support::ReadWholeFile;
 using test_support::WriteWholeFile;
 
@@ -97,7 +100,7 @@ class Relay {
       ::_exit(127);
     }
     for (int tries = 0; tries < 200; ++tries) {
-      if (MailServers::PortAnswers(listen_)) return "";
+      if (PortAnswers(listen_)) return "";
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     return "the relay did not listen on " + std::to_string(listen_);
@@ -628,7 +631,7 @@ TEST_F(MailAccounts, ARefusedLoginAMissingServerOrAWrongCertificateChangeNothing
     std::vector<std::string> edits;
     int port;
   };
-  const int nobody = MailServers::FreeLoopbackPort();
+  const int nobody = FreeLoopbackPort();
   const Case cases[] = {
       {"a wrong password",
        {"--password-command", PasswordCommand("BOB", "not-the-password")},
@@ -663,7 +666,7 @@ TEST_F(MailAccounts, ARefusedLoginAMissingServerOrAWrongCertificateChangeNothing
 // The server goes away while the game runs: the move goes out all the same, the keyword that
 // could not be set is named, and the next command sets it.
 TEST_F(MailAccounts, AKeywordThatCannotBeSetIsSetByTheNextCommand) {
-  const int relay_port = MailServers::FreeLoopbackPort();
+  const int relay_port = FreeLoopbackPort();
   Relay relay(relay_port, servers_.imaps_port());
   ASSERT_EQ(relay.Start(), "");
   ASSERT_NO_FATAL_FAILURE(Install("ANN"));
