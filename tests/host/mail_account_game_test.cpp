@@ -44,6 +44,7 @@ using host_test::HeaderOf;
 using host_test::IsTurn;
 using host_test::Lower;
 using test_support::CommandRun;
+using test_support::ExecStrings;
 using test_support::FreeLoopbackPort;
 using test_support::HostWorld;
 using test_support::MailServers;
@@ -87,16 +88,14 @@ class Relay {
     const std::string script = std::string(DROPLINE_SOURCE_DIR) + "/tests/host/tcp-relay.py";
     std::vector<std::string> args = {MailServers::kPython, script, std::to_string(listen_),
                                      std::to_string(server_)};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    ExecStrings argv(std::move(args));
     pid_ = ::fork();
     if (pid_ == 0) {
       ::setsid();
       if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);
       char path[] = "PATH=/usr/bin:/bin";
       char* envp[] = {path, nullptr};
-      ::execve(argv[0], argv.data(), envp);
+      ::execve(argv.data()[0], argv.data(), envp);
       ::_exit(127);
     }
     for (int tries = 0; tries < 200; ++tries) {

@@ -359,10 +359,7 @@ class MailServers {
   // answers.
   std::string Launch(const std::string& name, const std::vector<std::string>& args,
                      const std::vector<std::string>& ports, const std::filesystem::path& log) {
-    std::vector<std::string> arg_strings = args;
-    std::vector<char*> argv;
-    for (std::string& s : arg_strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
+    ExecStrings argv(args);
     const std::string out = (dir() / "log" / "output").string();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -373,7 +370,7 @@ class MailServers {
       if (std::freopen(out.c_str(), "a", stderr) == nullptr) ::_exit(126);
       char path[] = "PATH=/usr/bin:/bin";
       char* envp[] = {path, nullptr};
-      ::execve(argv[0], argv.data(), envp);
+      ::execve(argv.data()[0], argv.data(), envp);
       ::_exit(127);
     }
     if (pid < 0) return "fork failed for " + name;
