@@ -290,36 +290,29 @@ TEST_F(MailAccounts, ThreePlayersPlayAWholeGameThroughTheirAccounts) {
   }
 
   const std::vector<Move> moves = host_test::GameOfThree();
-  // The move before which its mover reads the turn in the other client.
-  constexpr std::size_t kReadInClient = 3;
   MailGame game(players);
   std::vector<Expected> sent;
   std::set<std::string> seen_in_client;  // the turns the other client marked \Seen
-  for (std::size_t m = 0; m < moves.size(); ++m) {
-    const std::string mover = game.Mover();
-    SCOPED_TRACE("move " + std::to_string(m + 1) + " by " + mover);
-    if (m == kReadInClient) {
-      for (const std::string& bytes : TurnsIn(mover)) {
-        if (HeaderOf(bytes, "X-Dropline-Kind") == "P") {
-          seen_in_client.insert(HeaderOf(bytes, "Message-ID"));
-        }
+  host_test::GameOfThreeTransport accounts;
+  accounts.play = [&](const std::string& command, const std::string& name,
+                      const std::string& keys) { return Play(command, name, keys); };
+  // The other client sets \Seen on the P turn in the mover's INBOX.
+  accounts.read_in_client = [&](const std::string& mover) {
+    for (const std::string& bytes : TurnsIn(mover)) {
+      if (HeaderOf(bytes, "X-Dropline-Kind") == "P") {
+        seen_in_client.insert(HeaderOf(bytes, "Message-ID"));
       }
-      ASSERT_FALSE(seen_in_client.empty());
-      const CommandRun seen = Look(mover, {"see", "X-Dropline-Kind", "P"});
-      ASSERT_EQ(seen.status, 0) << seen.stderr_text;
     }
-    const CommandRun run = m == 0 ? Play("new", mover, game.FirstMoveKeys(moves[m]))
-                                  : Play("run", mover, game.MoveKeys(moves[m]));
-    ASSERT_EQ(run.status, 0) << run.stdout_text << run.stderr_text;
-    if (m == 0) game.Start(HeaderOf(TurnsIn(game.Next()).front(), "X-Dropline-Game"));
-    game.Play(moves[m]);
-    for (const Expected& turn : host_test::TurnsOfLastMove(game, moves[m].note)) {
-      sent.push_back(turn);
-      if (turn.kind == "P") continue;
-      const CommandRun shown = Play("run", turn.to, MailGame::ShowKeys());
-      ASSERT_EQ(shown.status, 0) << turn.to << ": " << shown.stdout_text << shown.stderr_text;
-    }
-  }
+    ASSERT_FALSE(seen_in_client.empty());
+    const CommandRun seen = Look(mover, {"see", "X-Dropline-Kind", "P"});
+    ASSERT_EQ(seen.status, 0) << seen.stderr_text;
+  };
+  // A run returns once the server has taken each turn, and the server has stored it by then.
+  accounts.delivered = [](const std::string&) {};
+  accounts.first_game = [&](const std::string& name) {
+    return HeaderOf(TurnsIn(name).front(), "X-Dropline-Game");
+  };
+  ASSERT_NO_FATAL_FAILURE(host_test::PlayGameOfThree(accounts, moves, game, sent));
   ASSERT_TRUE(game.won());
 
   const auto private_lines = host_test::PrivateLines(moves);
