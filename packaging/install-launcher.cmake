@@ -56,26 +56,31 @@ function(dropline_unit_program path out)
   set(${out} "${program}" PARENT_SCOPE)
 endfunction()
 
+# Writes `source` to `staged` with its whole line `line` replaced by `replacement`, and installs
+# the staged file into `destination`. A source without that line is a fault of the build.
+function(dropline_install_completed source staged line replacement destination)
+  file(READ "${source}" text)
+  string(FIND "${text}" "\n${line}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${source} has no line ${line} to complete")
+  endif()
+  string(REPLACE "\n${line}\n" "\n${replacement}\n" text "${text}")
+  file(WRITE "${staged}" "${text}")
+  file(INSTALL DESTINATION "${destination}" TYPE FILE FILES "${staged}")
+  # file(INSTALL) lists what it installed in CMAKE_INSTALL_MANIFEST_FILES of this scope; the
+  # manifest is written from the caller's.
+  set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
+endfunction()
+
 dropline_installed_dir("${DROPLINE_INSTALL_BINDIR}" bindir)
 dropline_installed_dir("${DROPLINE_INSTALL_APPLICATIONS}" applications)
 dropline_exec_argument("${bindir}/dropline" exec)
 
-file(READ "${DROPLINE_LAUNCHER_SOURCE}" entry)
-string(FIND "${entry}" "\nExec=dropline\n" at)
-if(at EQUAL -1)
-  message(FATAL_ERROR "${DROPLINE_LAUNCHER_SOURCE} has no line Exec=dropline to complete")
-endif()
-string(REPLACE "\nExec=dropline\n" "\nExec=${exec}\n" entry "${entry}")
-file(WRITE "${DROPLINE_LAUNCHER_STAGED}" "${entry}")
-file(INSTALL DESTINATION "${applications}" TYPE FILE FILES "${DROPLINE_LAUNCHER_STAGED}")
+dropline_install_completed("${DROPLINE_LAUNCHER_SOURCE}" "${DROPLINE_LAUNCHER_STAGED}"
+                           "Exec=dropline" "Exec=${exec}" "${applications}")
 
 dropline_installed_dir("${DROPLINE_INSTALL_USER_UNITS}" user_units)
 dropline_unit_program("${bindir}/drex-host" program)
-file(READ "${DROPLINE_UNIT_SOURCE}" unit)
-string(FIND "${unit}" "\nExecStart=drex-host watch %f\n" at)
-if(at EQUAL -1)
-  message(FATAL_ERROR "${DROPLINE_UNIT_SOURCE} has no line ExecStart=drex-host watch %f to complete")
-endif()
-string(REPLACE "\nExecStart=drex-host watch %f\n" "\nExecStart=${program} watch %f\n" unit "${unit}")
-file(WRITE "${DROPLINE_UNIT_STAGED}" "${unit}")
-file(INSTALL DESTINATION "${user_units}" TYPE FILE FILES "${DROPLINE_UNIT_STAGED}")
+dropline_install_completed("${DROPLINE_UNIT_SOURCE}" "${DROPLINE_UNIT_STAGED}"
+                           "ExecStart=drex-host watch %f" "ExecStart=${program} watch %f"
+                           "${user_units}")

@@ -2,11 +2,14 @@
 
 // The game of three that the tests through real mail servers play, and what they read of the
 // messages those servers deliver: headers by name, the turns each move sends, each private line
-// with its addressee.
+// with its addressee; and the play of the whole game, move by move, through any transport.
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <functional>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "game_model.h"
+#include "support/run_game.h"
 
 namespace host_test {
 
@@ -112,6 +116,57 @@ inline std::vector<std::pair<std::string, std::string>> PrivateLines(
     }
   }
   return lines;
+}
+
+// What the whole game needs of its transport. Each may fail the test (with ASSERT); the game
+// stops there.
+struct GameOfThreeTransport {
+  // drex-host `command` ("new" or "run") of the player's installation, with this key script.
+  std::function<test_support::CommandRun(const std::string& command, const std::string& name,
+                                         const std::string& keys)>
+      play;
+  // Before the mover's run of move kReadInClient: the player's other mail client reads the turn
+  // that waits for the move.
+  std::function<void(const std::string& mover)> read_in_client;
+  // After each move's run: until what it sent has arrived (nothing, where a run hands it over
+  // at once).
+  std::function<void(const std::string& mover)> delivered;
+  // The game's identifier, from the first turn in the player's mailbox.
+  std::function<std::string(const std::string& name)> first_game;
+};
+
+// The move before which its mover reads the turn in the other client.
+inline constexpr std::size_t kReadInClient = 3;
+
+// Plays `moves` in `game` through the transport: the first with drex-host new, each other with
+// drex-host run of its mover, and every move to see, and the result, shown at once with a run
+// of its addressee. `sent` gets every turn each move sent.
+inline void PlayGameOfThree(const GameOfThreeTransport& transport,
+                            const std::vector<game_model::Move>& moves, game_model::MailGame& game,
+                            std::vector<Expected>& sent) {
+  using game_model::MailGame;
+  for (std::size_t m = 0; m < moves.size(); ++m) {
+    const std::string mover = game.Mover();
+    SCOPED_TRACE("move " + std::to_string(m + 1) + " by " + mover);
+    if (m == kReadInClient) {
+      transport.read_in_client(mover);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+    const test_support::CommandRun run =
+        m == 0 ? transport.play("new", mover, game.FirstMoveKeys(moves[m]))
+               : transport.play("run", mover, game.MoveKeys(moves[m]));
+    ASSERT_EQ(run.status, 0) << run.stdout_text << run.stderr_text;
+    transport.delivered(mover);
+    if (testing::Test::HasFatalFailure()) return;
+    if (m == 0) game.Start(transport.first_game(game.Next()));
+    game.Play(moves[m]);
+    for (const Expected& turn : TurnsOfLastMove(game, moves[m].note)) {
+      sent.push_back(turn);
+      if (turn.kind == "P") continue;
+      const test_support::CommandRun shown = transport.play("run", turn.to, MailGame::ShowKeys());
+      ASSERT_EQ(shown.status, 0) << turn.to << ": " << shown.stdout_text << shown.stderr_text;
+    }
+  }
 }
 
 // What the host says of a finished game.

@@ -25,15 +25,21 @@ inline std::string MoveInColumn(int column) {
   return keys + "key Enter\nkey Enter\nkey n\n";
 }
 
-// Two installations, ANN with BOB in her registry and a mail system to start a game with.
-inline void SetUpGameOfTwo(const test_support::HostWorld& world) {
-  ASSERT_EQ(world.Init("ANN").status, 0);
+// BOB's installation, and BOB and a mail system to start a game with in the registry of ANN's
+// (made already).
+inline void AddBobToAnn(const test_support::HostWorld& world) {
   ASSERT_EQ(world.Init("BOB").status, 0);
   ASSERT_EQ(world
                 .Host({"config", world.Dir("ANN").string(), "--add-player", "BOB",
                        "--add-mail-system", "E,MYBBS,QWK,001"})
                 .status,
             0);
+}
+
+// Two installations, ANN with BOB in her registry and a mail system to start a game with.
+inline void SetUpGameOfTwo(const test_support::HostWorld& world) {
+  ASSERT_EQ(world.Init("ANN").status, 0);
+  AddBobToAnn(world);
 }
 
 // Bytes outside printable ASCII, and "\", as \xNN (line feeds too, unless kept).

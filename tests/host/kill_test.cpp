@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/books.h"
@@ -241,11 +242,8 @@ pid_t SpawnHost(const HostWorld& world, const std::vector<std::string>& args, co
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<std::string> env_strings = {"PATH=/usr/bin:/bin",
                                           "HOME=" + (world.root() / "home").string()};
-  std::vector<char*> argv, envp;
-  for (std::string& s : argv_strings) argv.push_back(s.data());
-  for (std::string& s : env_strings) envp.push_back(s.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
+  test_support::ExecStrings argv(std::move(argv_strings));
+  test_support::ExecStrings envp(std::move(env_strings));
   const std::string root = world.root().string();
   const std::string log_path = log.string();
 
@@ -257,7 +255,7 @@ pid_t SpawnHost(const HostWorld& world, const std::vector<std::string>& args, co
         ::dup2(log_fd, 1) < 0 || ::dup2(log_fd, 2) < 0) {
       ::_exit(126);
     }
-    ::execve(argv[0], argv.data(), envp.data());
+    ::execve(argv.data()[0], argv.data(), envp.data());
     ::_exit(127);
   }
   return host;

@@ -29,6 +29,7 @@
 #include "host_test_support.h"
 #include "mail_tools.h"
 #include "support/host_world.h"
+#include "support/loopback.h"
 #include "support/mail_servers.h"
 #include "support/run_game.h"
 #include "support/temp_drive.h"
@@ -43,8 +44,11 @@ using host_test::HeaderOf;
 using host_test::IsTurn;
 using host_test::Lower;
 using test_support::CommandRun;
+using test_support::ExecStrings;
+using test_support::FreeLoopbackPort;
 using test_support::HostWorld;
 using test_support::MailServers;
+using test_support::PortAnswers;
 using test_support::ReadWholeFile;
 using test_support::WriteWholeFile;
 
@@ -84,20 +88,18 @@ class Relay {
     const std::string script = std::string(DROPLINE_SOURCE_DIR) + "/tests/host/tcp-relay.py";
     std::vector<std::string> args = {MailServers::kPython, script, std::to_string(listen_),
                                      std::to_string(server_)};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    ExecStrings argv(std::move(args));
     pid_ = ::fork();
     if (pid_ == 0) {
       ::setsid();
       if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);
       char path[] = "PATH=/usr/bin:/bin";
       char* envp[] = {path, nullptr};
-      ::execve(argv[0], argv.data(), envp);
+      ::execve(argv.data()[0], argv.data(), envp);
       ::_exit(127);
     }
     for (int tries = 0; tries < 200; ++tries) {
-      if (MailServers::PortAnswers(listen_)) return "";
+      if (PortAnswers(listen_)) return "";
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     return "the relay did not listen on " + std::to_string(listen_);
@@ -288,36 +290,29 @@ TEST_F(MailAccounts, ThreePlayersPlayAWholeGameThroughTheirAccounts) {
   }
 
   const std::vector<Move> moves = host_test::GameOfThree();
-  // The move before which its mover reads the turn in the other client.
-  constexpr std::size_t kReadInClient = 3;
   MailGame game(players);
   std::vector<Expected> sent;
   std::set<std::string> seen_in_client;  // the turns the other client marked \Seen
-  for (std::size_t m = 0; m < moves.size(); ++m) {
-    const std::string mover = game.Mover();
-    SCOPED_TRACE("move " + std::to_string(m + 1) + " by " + mover);
-    if (m == kReadInClient) {
-      for (const std::string& bytes : TurnsIn(mover)) {
-        if (HeaderOf(bytes, "X-Dropline-Kind") == "P") {
-          seen_in_client.insert(HeaderOf(bytes, "Message-ID"));
-        }
+  host_test::GameOfThreeTransport accounts;
+  accounts.play = [&](const std::string& command, const std::string& name,
+                      const std::string& keys) { return Play(command, name, keys); };
+  // The other client sets \Seen on the P turn in the mover's INBOX.
+  accounts.read_in_client = [&](const std::string& mover) {
+    for (const std::string& bytes : TurnsIn(mover)) {
+      if (HeaderOf(bytes, "X-Dropline-Kind") == "P") {
+        seen_in_client.insert(HeaderOf(bytes, "Message-ID"));
       }
-      ASSERT_FALSE(seen_in_client.empty());
-      const CommandRun seen = Look(mover, {"see", "X-Dropline-Kind", "P"});
-      ASSERT_EQ(seen.status, 0) << seen.stderr_text;
     }
-    const CommandRun run = m == 0 ? Play("new", mover, game.FirstMoveKeys(moves[m]))
-                                  : Play("run", mover, game.MoveKeys(moves[m]));
-    ASSERT_EQ(run.status, 0) << run.stdout_text << run.stderr_text;
-    if (m == 0) game.Start(HeaderOf(TurnsIn(game.Next()).front(), "X-Dropline-Game"));
-    game.Play(moves[m]);
-    for (const Expected& turn : host_test::TurnsOfLastMove(game, moves[m].note)) {
-      sent.push_back(turn);
-      if (turn.kind == "P") continue;
-      const CommandRun shown = Play("run", turn.to, MailGame::ShowKeys());
-      ASSERT_EQ(shown.status, 0) << turn.to << ": " << shown.stdout_text << shown.stderr_text;
-    }
-  }
+    ASSERT_FALSE(seen_in_client.empty());
+    const CommandRun seen = Look(mover, {"see", "X-Dropline-Kind", "P"});
+    ASSERT_EQ(seen.status, 0) << seen.stderr_text;
+  };
+  // A run returns once the server has taken each turn, and the server has stored it by then.
+  accounts.delivered = [](const std::string&) {};
+  accounts.first_game = [&](const std::string& name) {
+    return HeaderOf(TurnsIn(name).front(), "X-Dropline-Game");
+  };
+  ASSERT_NO_FATAL_FAILURE(host_test::PlayGameOfThree(accounts, moves, game, sent));
   ASSERT_TRUE(game.won());
 
   const auto private_lines = host_test::PrivateLines(moves);
@@ -661,7 +656,7 @@ TEST_F(MailAccounts, ARefusedLoginAMissingServerOrAWrongCertificateChangeNothing
     std::vector<std::string> edits;
     int port;
   };
-  const int nobody = MailServers::FreeLoopbackPort();
+  const int nobody = FreeLoopbackPort();
   const Case cases[] = {
       {"a wrong password",
        {"--password-command", PasswordCommand("BOB", "not-the-password")},
@@ -696,7 +691,7 @@ TEST_F(MailAccounts, ARefusedLoginAMissingServerOrAWrongCertificateChangeNothing
 // The server goes away while the game runs: the move goes out all the same, the keyword that
 // could not be set is named, and the next command sets it.
 TEST_F(MailAccounts, AKeywordThatCannotBeSetIsSetByTheNextCommand) {
-  const int relay_port = MailServers::FreeLoopbackPort();
+  const int relay_port = FreeLoopbackPort();
   Relay relay(relay_port, servers_.imaps_port());
   ASSERT_EQ(relay.Start(), "");
   ASSERT_NO_FATAL_FAILURE(Install("ANN"));

@@ -347,43 +347,34 @@ TEST_F(RealMta, ThreePlayersPlayAWholeGameThroughIt) {
   }
 
   const std::vector<Move> moves = GameOfThree();
-  // The move before which its mover reads the turn in a mail client.
-  constexpr std::size_t kReadInClient = 3;
   MailGame game(players);
   std::vector<Expected> sent;
   std::map<std::string, std::size_t> turns;  // by addressee, the turns that arrived
-  for (std::size_t m = 0; m < moves.size(); ++m) {
-    const std::string mover = game.Mover();
-    SCOPED_TRACE("move " + std::to_string(m + 1) + " by " + mover);
-    if (m == kReadInClient) {
-      // The mail client shows the P turn and marks it seen: new/NAME becomes cur/NAME:2,S.
-      const std::vector<MailFile> waiting = TurnsIn(Inbox(mover));
-      const auto p = std::find_if(waiting.begin(), waiting.end(), [](const MailFile& f) {
-        return f.place.starts_with("new/") && HeaderOf(f.bytes, "X-Dropline-Kind") == "P";
-      });
-      ASSERT_NE(p, waiting.end());
-      fs::rename(Inbox(mover) / p->place, Inbox(mover) / ("cur/" + p->place.substr(4) + ":2,S"));
-    }
-    const CommandRun run = m == 0 ? Play("new", mover, game.FirstMoveKeys(moves[m]))
-                                  : Play("run", mover, game.MoveKeys(moves[m]));
-    ASSERT_EQ(run.status, 0) << run.stdout_text << run.stderr_text;
+  host_test::GameOfThreeTransport mta;
+  mta.play = [&](const std::string& command, const std::string& name, const std::string& keys) {
+    return Play(command, name, keys);
+  };
+  // The mail client shows the P turn and marks it seen: new/NAME becomes cur/NAME:2,S.
+  mta.read_in_client = [&](const std::string& mover) {
+    const std::vector<MailFile> waiting = TurnsIn(Inbox(mover));
+    const auto p = std::find_if(waiting.begin(), waiting.end(), [](const MailFile& f) {
+      return f.place.starts_with("new/") && HeaderOf(f.bytes, "X-Dropline-Kind") == "P";
+    });
+    ASSERT_NE(p, waiting.end());
+    fs::rename(Inbox(mover) / p->place, Inbox(mover) / ("cur/" + p->place.substr(4) + ":2,S"));
+  };
+  // exim delivers from its queue: each other player's Maildir holds one turn more.
+  mta.delivered = [&](const std::string& mover) {
     for (const std::string& name : players) {
       if (name == mover) continue;
       ++turns[name];
       ASSERT_TRUE(WaitForMail(Inbox(name), turns[name])) << name;
     }
-    if (m == 0) {
-      game.Start(HeaderOf(TurnsIn(Inbox(game.Next())).front().bytes, "X-Dropline-Game"));
-    }
-    game.Play(moves[m]);
-    for (const Expected& turn : TurnsOfLastMove(game, moves[m].note)) {
-      sent.push_back(turn);
-      if (turn.kind == "P") continue;
-      // A move to see, or the result, is shown at once.
-      const CommandRun shown = Play("run", turn.to, MailGame::ShowKeys());
-      ASSERT_EQ(shown.status, 0) << turn.to << ": " << shown.stdout_text << shown.stderr_text;
-    }
-  }
+  };
+  mta.first_game = [&](const std::string& name) {
+    return HeaderOf(TurnsIn(Inbox(name)).front().bytes, "X-Dropline-Game");
+  };
+  ASSERT_NO_FATAL_FAILURE(host_test::PlayGameOfThree(mta, moves, game, sent));
   ASSERT_TRUE(game.won());
 
   for (const std::string& name : players) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/host_error.h"
@@ -39,14 +40,9 @@ class Child {
       ::dup2(out[1], STDOUT_FILENO);
       ::close(in[1]);
       ::close(out[0]);
-      std::vector<char*> argv;
-      for (std::string& arg : args) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      std::vector<std::string> env_strings = env;
-      std::vector<char*> envp;
-      for (std::string& s : env_strings) envp.push_back(s.data());
-      envp.push_back(nullptr);
-      ::execve(argv[0], argv.data(), envp.data());
+      test_support::ExecStrings argv(std::move(args));
+      test_support::ExecStrings envp(env);
+      ::execve(argv.data()[0], argv.data(), envp.data());
       ::_exit(127);
     }
     ::close(in[0]);

@@ -157,12 +157,7 @@ TEST(WatchMarkupTest, ANameFromTheMailIsEscapedInTheBody) {
                        "ann@example.org", "--network", world.network().string()})
                 .status,
             0);
-  ASSERT_EQ(world.Init("BOB").status, 0);
-  ASSERT_EQ(world
-                .Host({"config", world.Dir("ANN").string(), "--add-player", "BOB",
-                       "--add-mail-system", "E,MYBBS,QWK,001"})
-                .status,
-            0);
+  ASSERT_NO_FATAL_FAILURE(host_test::AddBobToAnn(world));
   DesktopSession desktop;
   ASSERT_EQ(desktop.Start(), "");
   Background watch;

@@ -59,22 +59,15 @@ class Background {
              int keep_fd = -1) {
     out_ = out;
     errors_ = errors;
-    std::vector<std::string> env_strings;
-    for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& s : env_strings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> arg_strings = args;
-    std::vector<char*> argv;
-    for (std::string& s : arg_strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
+    ExecStrings envp = ExecStrings::Environment(env);
+    ExecStrings argv(args);
     pid_ = ::fork();
     if (pid_ == 0) {
       if (std::freopen("/dev/null", "r", stdin) == nullptr) ::_exit(126);
       if (std::freopen(out.c_str(), "w", stdout) == nullptr) ::_exit(126);
       if (std::freopen(errors.c_str(), "w", stderr) == nullptr) ::_exit(126);
       if (keep_fd >= 0) ::fcntl(keep_fd, F_SETFD, 0);
-      ::execve(argv[0], argv.data(), envp.data());
+      ::execve(argv.data()[0], argv.data(), envp.data());
       ::_exit(127);
     }
     return pid_ > 0;

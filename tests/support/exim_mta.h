@@ -40,6 +40,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback.h"
 #include "support/run_game.h"
 #include "support/temp_drive.h"
 
@@ -237,22 +238,6 @@ class EximMta {
            uid + "\n  group = " + gid +
            "\n  mode = 0600\n"
            "\nbegin retry\n\n* * F,1m,2s\n";
-  }
-
-  static int FreeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-      port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
   }
 
   std::string domain_;

@@ -52,6 +52,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback.h"
 #include "support/run_game.h"
 #include "support/temp_drive.h"
 
@@ -249,34 +250,6 @@ class MailServers {
     children_.clear();
   }
 
-  static int FreeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
-  }
-
-  static bool PortAnswers(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    const bool answers = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return answers;
-  }
-
  private:
   struct Child {
     std::string name;
@@ -389,10 +362,7 @@ class MailServers {
   // answers.
   std::string Launch(const std::string& name, const std::vector<std::string>& args,
                      const std::vector<std::string>& ports, const std::filesystem::path& log) {
-    std::vector<std::string> arg_strings = args;
-    std::vector<char*> argv;
-    for (std::string& s : arg_strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
+    ExecStrings argv(args);
     const std::string out = (dir() / "log" / "output").string();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -403,7 +373,7 @@ class MailServers {
       if (std::freopen(out.c_str(), "a", stderr) == nullptr) ::_exit(126);
       char path[] = "PATH=/usr/bin:/bin";
       char* envp[] = {path, nullptr};
-      ::execve(argv[0], argv.data(), envp);
+      ::execve(argv.data()[0], argv.data(), envp);
       ::_exit(127);
     }
     if (pid < 0) return "fork failed for " + name;

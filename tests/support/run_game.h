@@ -27,6 +27,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/temp_drive.h"
@@ -103,6 +104,31 @@ struct CommandRun {
   bool timed_out = false;
 };
 
+// Strings for execve (argv or envp) and the null-ended array of pointers into them; made before
+// the fork, so the child allocates nothing.
+class ExecStrings {
+ public:
+  explicit ExecStrings(std::vector<std::string> strings) : strings_(std::move(strings)) {
+    for (std::string& s : strings_) pointers_.push_back(s.data());
+    pointers_.push_back(nullptr);
+  }
+  // NAME=value for each entry of an environment.
+  static ExecStrings Environment(const std::map<std::string, std::string>& env) {
+    std::vector<std::string> strings;
+    for (const auto& [name, value] : env) strings.push_back(name + "=" + value);
+    return ExecStrings(std::move(strings));
+  }
+  ExecStrings(const ExecStrings&) = delete;
+  ExecStrings& operator=(const ExecStrings&) = delete;
+  ExecStrings(ExecStrings&&) = default;
+
+  char** data() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> strings_;
+  std::vector<char*> pointers_;
+};
+
 // Runs argv[0] (a path) with exactly the environment `env` in directory `cwd`, within the
 // limits; standard input is /dev/null.
 inline CommandRun RunCommand(const std::vector<std::string>& args,
@@ -111,15 +137,8 @@ inline CommandRun RunCommand(const std::vector<std::string>& args,
   TempDir work;
   const std::filesystem::path out = work.path() / "stdout.txt";
   const std::filesystem::path errors = work.path() / "stderr.txt";
-  std::vector<std::string> env_strings;
-  for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> arg_strings = args;
-  std::vector<char*> argv;
-  for (std::string& s : arg_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  ExecStrings envp = ExecStrings::Environment(env);
+  ExecStrings argv(args);
 
   CommandRun run;
   const pid_t pid = ::fork();
@@ -138,7 +157,7 @@ inline CommandRun RunCommand(const std::vector<std::string>& args,
       const rlimit limit{limits.file_size_bytes, limits.file_size_bytes};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
-    ::execve(argv[0], argv.data(), envp.data());
+    ::execve(argv.data()[0], argv.data(), envp.data());
     ::_exit(127);
   }
   if (pid > 0) run.status = WaitForExit(pid, limits.timeout_seconds, run.timed_out);
