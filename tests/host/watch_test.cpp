@@ -119,9 +119,19 @@ TEST_F(WatchTest, NotificationOfATurnWhoseActionPlaysIt) {
                                      "   ]\n"
                                      "   int32 0\n"});
 
-  // The first notification dunst shows, its default action: dunst's ActionInvoked signal.
-  const auto action = desktop.Dunstctl({"action", "0"});
-  ASSERT_EQ(action.status, 0) << action.stderr_text;
+  // The first notification dunst shows, its default action: dunst's ActionInvoked signal. The
+  // Notify call is on the bus before dunst has shown it, and an action asked of a notification
+  // not shown yet does nothing, so it is asked again until the signal comes (once invoked, the
+  // notification is no longer shown, so asking again cannot invoke it twice).
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const auto action = desktop.Dunstctl({"action", "0"});
+        EXPECT_EQ(action.status, 0) << action.stderr_text;
+        return WaitUntil([&] { return !Monitored(desktop.Monitored(), "ActionInvoked").empty(); },
+                         1);
+      },
+      30))
+      << desktop.Monitored();
   ASSERT_TRUE(WaitUntil([&] { return AnswerReachedAnn(game); }, 120))
       << watch.Out() << watch.Errors();
   EXPECT_EQ(watch.Out(), WatchingLine() + "Your move in game " + game +
