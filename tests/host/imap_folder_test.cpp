@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/host_error.h"
@@ -55,6 +56,18 @@ std::set<std::string> FileNames(const std::string& user) {
   std::set<std::string> names;
   for (const auto& [name, bytes] : RealServers::servers().Messages(user)) names.insert(name);
   return names;
+}
+
+// The names that went from a folder's listing and those that came: a file renamed for its flags
+// is one of each.
+std::pair<std::vector<std::string>, std::vector<std::string>> Renamed(
+    const std::set<std::string>& before, const std::set<std::string>& after) {
+  std::vector<std::string> gone, added;
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
+                      std::back_inserter(gone));
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                      std::back_inserter(added));
+  return {gone, added};
 }
 
 // The folder's UIDVALIDITY as Dovecot keeps it: "3 V<validity> N<next> ...".
@@ -129,12 +142,7 @@ TEST_F(ImapFolderTest, FindsAndReadsTurnsLeavingEveryFlagButItsKeyword) {
   folder.AddKeyword(turns[0]);
   EXPECT_EQ(folder.SearchDone(), std::vector<std::uint32_t>{turns[0]});
   // One file renamed, by the keyword's letter alone; the keyword is the host's.
-  const std::set<std::string> after = FileNames("ann");
-  std::vector<std::string> gone, added;
-  std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
-                      std::back_inserter(gone));
-  std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
-                      std::back_inserter(added));
+  const auto [gone, added] = Renamed(before, FileNames("ann"));
   ASSERT_EQ(gone.size(), 1u);
   ASSERT_EQ(added.size(), 1u);
   EXPECT_EQ(added[0], gone[0] + "a");
@@ -143,8 +151,8 @@ TEST_F(ImapFolderTest, FindsAndReadsTurnsLeavingEveryFlagButItsKeyword) {
             std::string::npos);
 }
 
-// A server that keeps no keywords of a client's own (PERMANENTFLAGS without \\*, here Dovecot
-// behind a proxy that says so): a played turn gets \\Seen instead, that one file gains "S" and
+// A server that keeps no keywords of a client's own (PERMANENTFLAGS without \*, here Dovecot
+// behind a proxy that says so): a played turn gets \Seen instead, that one file gains "S" and
 // nothing else changes.
 TEST_F(ImapFolderTest, AFolderWithoutKeywordsGetsSeenOnAPlayedTurn) {
   servers().AddMessage("bob", Letter(1), "");
@@ -158,12 +166,7 @@ TEST_F(ImapFolderTest, AFolderWithoutKeywordsGetsSeenOnAPlayedTurn) {
   folder.AddKeyword(turns[0]);
   EXPECT_EQ(folder.SearchDone(), turns);
 
-  const std::set<std::string> after = FileNames("bob");
-  std::vector<std::string> gone, added;
-  std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
-                      std::back_inserter(gone));
-  std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
-                      std::back_inserter(added));
+  const auto [gone, added] = Renamed(before, FileNames("bob"));
   ASSERT_EQ(gone.size(), 1u);
   ASSERT_EQ(added.size(), 1u);
   EXPECT_EQ(added[0], gone[0] + "S");
