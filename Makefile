@@ -78,11 +78,16 @@ test: TESTS = ON
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer. The longest of them, a
+# game of four to a full board (320 runs of the game), is started first, beside the others: in
+# ctest's own order it starts late and runs on alone at the end.
+SANITIZE_FIRST := ^WholeGame\.FourPlayersFillTheBoardInOnePlay$$
 sanitize: deps
 	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DDROPLINE_SANITIZE=ON $(CONFIGURE) >/dev/null
 	cmake --build $(BUILD)-asan -j $(JOBS)
-	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)-asan && { ctest --output-on-failure --no-tests=error -R '$(SANITIZE_FIRST)' & first=$$!; \
+	  ctest --output-on-failure -j $(JOBS) -E '$(SANITIZE_FIRST)'; rest=$$?; \
+	  wait $$first && [ $$rest = 0 ]; }
 
 # libFuzzer on the reader of incoming mail games, on the lists of players and mail systems over
 # any configuration file, and on drex-host's readers of turns and bounces that arrive by mail (tests/fuzz),
