@@ -78,12 +78,12 @@ Commands:
       minute besides: no looking at the disk in a loop) and announce each new one once,
       as a desktop notification ("Your move in game G against ANN") whose action Open
       plays it in the game's window (a run DIR --turn G); with --run, play each at once
-      instead. One run at a time; a run that fails is named on standard
-      error and watching goes on. Without a notification service, a line for each turn on
-      standard output. The turns announced are kept in DIR/announced, so a watch started
-      again announces none of them twice. SIGTERM or SIGINT ends it (after the run under
-      way; a second signal at once). To start it at login with the desktop, enable the
-      systemd user unit for the installation:
+      instead. One run at a time; a run that fails is named on standard error and watching
+      goes on. Without a notification service, a line for each turn on standard output.
+      The turns announced are kept in DIR/announced, so a watch started again announces
+      none of them twice. SIGTERM or SIGINT ends it (after the run under way; a second
+      signal at once). To start it at login with the desktop, enable the systemd user unit
+      for the installation:
         systemctl --user enable --now drex-host-watch@$(systemd-escape --path DIR).service
       With --keys FILE each run is headless, on the keys between FILE's "next-run" lines.
 
