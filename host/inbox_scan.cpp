@@ -232,8 +232,8 @@ InboxScan ScanInbox(const Installation& installation, Booking booking) {
     messages.push_back(std::move(item));
   }
   std::sort(messages.begin(), messages.end(), [](const Fresh& a, const Fresh& b) {
-    return std::tie(a.seconds, a.nanoseconds, a.message.unique, a.message.path) <
-           std::tie(b.seconds, b.nanoseconds, b.message.unique, b.message.path);
+    return ArrivedBefore({a.message, a.seconds, a.nanoseconds},
+                         {b.message, b.seconds, b.nanoseconds});
   });
 
   // What the history knows of each game a turn here is of, read once a scan.

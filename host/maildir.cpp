@@ -194,8 +194,8 @@ std::vector<Maildir::Message> Maildir::List() const {
     found.push_back(std::move(item));
   }
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    return std::tie(a.seconds, a.nanoseconds, a.message.unique, a.message.path) <
-           std::tie(b.seconds, b.nanoseconds, b.message.unique, b.message.path);
+    return ArrivedBefore({a.message, a.seconds, a.nanoseconds},
+                         {b.message, b.seconds, b.nanoseconds});
   });
   std::vector<Message> messages;
   messages.reserve(found.size());
@@ -291,6 +291,11 @@ bool Maildir::MoveOut(const Message& message, const fs::path& directory) const {
   SyncDirectory(directory);
   SyncDirectory(message.path.parent_path());
   return true;
+}
+
+bool ArrivedBefore(const ArrivedMessage& a, const ArrivedMessage& b) {
+  return std::tie(a.seconds, a.nanoseconds, a.message.unique, a.message.path) <
+         std::tie(b.seconds, b.nanoseconds, b.message.unique, b.message.path);
 }
 
 std::string NewUniqueName() {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -76,6 +77,15 @@ class Maildir {
  private:
   std::filesystem::path root_;
 };
+
+// The order messages arrived in, oldest first: by modification time, then by unique name and
+// path. List and the inbox scan both take messages in this order.
+struct ArrivedMessage {
+  const Maildir::Message& message;
+  std::int64_t seconds;
+  long nanoseconds;
+};
+bool ArrivedBefore(const ArrivedMessage& a, const ArrivedMessage& b);
 
 // A unique name for a new message: "<seconds>.M<microseconds>P<pid>R<random hex>.<host>".
 std::string NewUniqueName();
