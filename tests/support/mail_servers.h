@@ -156,7 +156,36 @@ class MailServers {
 
   // Makes the certificates and the configurations, starts every server and waits until each
   // listens. "" when all run, else what went wrong, with the log of the server that did not.
+  // A port found free may be taken by another test before its server binds it: then everything
+  // is stopped and started again on other ports.
   std::string Start() {
+    std::string error;
+    for (int tries = 0; tries < 5; ++tries) {
+      error = StartOnce();
+      if (error.find("already in use") == std::string::npos) return error;
+      Stop();
+    }
+    return error;
+  }
+
+  void Stop() {
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) ::kill(it->pid, SIGTERM);
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+      bool ended = false;
+      for (int tries = 0; tries < 100 && !ended; ++tries) {
+        ended = ::waitpid(it->pid, nullptr, WNOHANG) == it->pid;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      if (!ended) {
+        ::kill(it->pid, SIGKILL);
+        ::waitpid(it->pid, nullptr, 0);
+      }
+    }
+    children_.clear();
+  }
+
+ private:
+  std::string StartOnce() {
     if (std::string missing = Missing(); !missing.empty()) return missing;
     namespace fs = std::filesystem;
     fs::permissions(dir(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
@@ -234,23 +263,6 @@ class MailServers {
     return "";
   }
 
-  void Stop() {
-    for (auto it = children_.rbegin(); it != children_.rend(); ++it) ::kill(it->pid, SIGTERM);
-    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
-      bool ended = false;
-      for (int tries = 0; tries < 100 && !ended; ++tries) {
-        ended = ::waitpid(it->pid, nullptr, WNOHANG) == it->pid;
-        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      if (!ended) {
-        ::kill(it->pid, SIGKILL);
-        ::waitpid(it->pid, nullptr, 0);
-      }
-    }
-    children_.clear();
-  }
-
- private:
   struct Child {
     std::string name;
     pid_t pid;
